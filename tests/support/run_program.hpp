@@ -1,0 +1,46 @@
+// Helpers for end-to-end tests: a scratch directory and a child process that
+// runs a program in it, with every byte of its output captured.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;  // fails the test when missing
+  bool exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+struct RunOptions {
+  std::vector<std::string> args;          // command-line arguments after the program name
+  std::optional<std::string> stdin_bytes; // standard input (empty and closed when absent)
+  std::optional<long> file_size_limit;    // RLIMIT_FSIZE in bytes for the child
+  bool unprivileged = false;              // run as an unprivileged user when the tests run as root
+};
+
+struct RunResult {
+  int exit_status = -1;  // exit status, or 1000 + signal number
+  std::string out;
+  std::string err;
+};
+
+RunResult run_program(const std::string& executable, const ScratchDir& dir, const RunOptions& options = {});
+
+// Splits text into lines ended by CR LF (a last line without one is kept).
+std::vector<std::string> crlf_lines(const std::string& text);
+
+}  // namespace testsupport
