@@ -1,0 +1,42 @@
+// The effective-strain iteration of a strain-compatible run: the transfer function of the soil
+// column is computed again and again, each pass with the soil properties that the layers'
+// curves give at the effective strain of the pass before, until that strain settles.
+#pragma once
+
+#include <cstdint>
+
+#include "soil/soil_profile.hpp"
+#include "vorten2/curve_file.hpp"
+#include "vorten2/run_state.hpp"
+
+namespace calc {
+
+// Passes after which a strain that has not settled ends the run with a failure report. A
+// converging profile needs a few tens of passes at most.
+inline constexpr std::int32_t kMaxStrainPasses = 1000;
+
+// Repeats the pass until the effective strain converges, then writes "VORTEN.TRF" and ends the
+// run with stop_run. At kMaxStrainPasses passes without convergence the run ends with the
+// failure report F6990 and "VORTEN.TRF" unwritten. Precondition: "VORTEN.TRF" open on unit 6
+// and not yet written, layer_count in 2..20, the working layer values as the initial ones.
+[[noreturn]] void run_strain_iteration(StrainRunState& state);
+
+// From the amplitudes of the pass and the input spectrum: the surface displacement spectrum,
+// its peak, the scaled peak displacement and the effective strain of the pass.
+void estimate_effective_strain(StrainRunState& state);
+
+// True when |effective_strain - previous_strain| / effective_strain, formed unrounded with the
+// signed denominator, is strictly below `tolerance`.
+bool strain_converged(float effective_strain, float previous_strain, float tolerance);
+
+// Every soil layer I = 1 .. layer_count - 1 takes the velocity and damping that curve I gives at
+// `effective_strain`: the first segment whose right point's strain exceeds the strain, as
+// factors on the initial values; a strain at or above the curve's last point, or a curve with
+// fewer than two points, leaves the layer as it is.
+void update_layer_properties(float effective_strain, const CurveTable& curves, std::int32_t layer_count,
+                             const InitialLayerValues& initial, LayerTable& layers);
+
+// Writes one TransferRecord (amplitude, phase) per frequency and closes "VORTEN.TRF".
+void write_transfer_file(const StrainRunState& state);
+
+}  // namespace calc
