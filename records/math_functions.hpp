@@ -55,8 +55,9 @@ xcomplex m_csin(xcomplex z);    // "csin": TLOSS for |re| > 2^31, OVERFLOW for |
 xcomplex m_ccos(xcomplex z);    // "ccos": as csin
 xcomplex m_csqrt(xcomplex z);   // "csqrt": principal root; csqrt(0) = 0
 
-// csin and ccos of the same argument at once (same results as the two calls,
-// same classification under the name "csin").
+// ccos and csin of the same argument at once: the same results as the two
+// calls, classified once and reported under the name "ccos" (the cosine is
+// the one formed first where both are needed).
 void m_csincos(xcomplex z, xcomplex& sine, xcomplex& cosine);
 
 }  // namespace calc

@@ -33,6 +33,7 @@ enum class RunErrorCode : int {
   F6422 = 6422,  // disk full
   F6500 = 6500,  // read error
   F6501 = 6501,  // end of file
+  F6990 = 6990,  // an iteration that did not converge
 };
 
 // What an ErrorReport names after its code.
@@ -62,6 +63,9 @@ void console_notice(std::initializer_list<std::string_view> lines);
 
 [[noreturn]] void stop_run();
 [[noreturn]] void error_stop(RunErrorCode code, ReportOperation operation, std::string_view file_name = {});
+// A failure of the computation itself that none of the other reports
+// describes: the code and a message of the caller's, without operation part.
+[[noreturn]] void failure_stop(RunErrorCode code, std::string_view message);
 [[noreturn]] void float_trap_stop(FloatTrapKind kind);
 [[noreturn]] void math_error_stop(std::string_view function_name, MathErrorType type);
 [[noreturn]] void end_run(int status);
