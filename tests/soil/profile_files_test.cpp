@@ -39,14 +39,17 @@ const std::string kExtendedProfile =
     "      2500\r\n"
     "   -3.25E1\r\n";
 
-TEST_F(ProfileFilesTest, ReadersOfTheExtendedProfile) {
-  dir_.write("VORTEN.DAT", kExtendedProfile);
-  open_input_file(kProfileUnit, kProfileFileName);
-  ProfileHeaderRecord header = read_profile_header_with_target(kProfileUnit);
+void expect_header(const ProfileHeaderRecord& header, float target_peak_acceleration) {
   EXPECT_EQ(header.max_frequency, 25.0f);
   EXPECT_EQ(header.frequency_count, 3);
   EXPECT_EQ(header.layer_count, 2);
-  EXPECT_EQ(header.target_peak_acceleration, 250.0f);
+  EXPECT_EQ(header.target_peak_acceleration, target_peak_acceleration);
+}
+
+TEST_F(ProfileFilesTest, ReadersOfTheExtendedProfile) {
+  dir_.write("VORTEN.DAT", kExtendedProfile);
+  open_input_file(kProfileUnit, kProfileFileName);
+  expect_header(read_profile_header_with_target(kProfileUnit), 250.0f);
 
   SoilLayer soil = read_layer_record(kProfileUnit);
   EXPECT_EQ(soil.shear_velocity, 180.0f);
@@ -71,11 +74,7 @@ TEST_F(ProfileFilesTest, ReadersOfTheExtendedProfile) {
 TEST_F(ProfileFilesTest, ThreeFieldHeaderIgnoresTheTarget) {
   dir_.write("VORTEN.DAT", kExtendedProfile);
   open_input_file(kProfileUnit, kProfileFileName);
-  ProfileHeaderRecord header = read_profile_header(kProfileUnit);
-  EXPECT_EQ(header.max_frequency, 25.0f);
-  EXPECT_EQ(header.frequency_count, 3);
-  EXPECT_EQ(header.layer_count, 2);
-  EXPECT_EQ(header.target_peak_acceleration, 0.0f);
+  expect_header(read_profile_header(kProfileUnit), 0.0f);
   EXPECT_EQ(read_layer_record(kProfileUnit).shear_velocity, 180.0f);
   close_file(kProfileUnit);
 }

@@ -230,16 +230,29 @@ TEST(VortenFailure, ProfileMissing) {
   }
 }
 
-TEST(VortenFailure, TransferFileCannotBeOpened) {
-  ScratchDir dir;
-  dir.write("VORTEN.DAT", kWorkedExample);
-  dir.write("VORTEN.TRF", kOldOutput);
-  ASSERT_EQ(chmod(dir.file("VORTEN.TRF").c_str(), 0), 0);
-  RunOptions options;
-  options.unprivileged = true;
-  Outcome run{testsupport::run_program(VORTEN_EXE, dir, options), ""};
-  expect_failure(run, 1, file_report(3, calc::RunErrorCode::F6414, ": OPEN(VORTEN.TRF)"));
-  EXPECT_EQ(dir.read("VORTEN.TRF"), kOldOutput);
+// An existing "VORTEN.TRF" that refuses access (the run is unprivileged): with no
+// access at all the opening fails; a read-only one is opened for reading only
+// and its first write is refused. Its content stays in both cases.
+TEST(VortenFailure, TransferFileRefusesAccess) {
+  struct Case {
+    mode_t mode;
+    std::string err;
+  };
+  const Case cases[] = {
+      {0, file_report(3, calc::RunErrorCode::F6414, ": OPEN(VORTEN.TRF)")},
+      {0444, file_report(12, calc::RunErrorCode::F6421, ": WRITE(VORTEN.TRF)")},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.write("VORTEN.DAT", kWorkedExample);
+    dir.write("VORTEN.TRF", kOldOutput);
+    ASSERT_EQ(chmod(dir.file("VORTEN.TRF").c_str(), c.mode), 0);
+    RunOptions options;
+    options.unprivileged = true;
+    Outcome run{testsupport::run_program(VORTEN_EXE, dir, options), ""};
+    expect_failure(run, 1, c.err);
+    EXPECT_EQ(dir.read("VORTEN.TRF"), kOldOutput) << "mode " << c.mode;
+  }
 }
 
 // Failures before the first record: an existing "VORTEN.TRF" keeps its content.
@@ -355,19 +368,6 @@ TEST(VortenFailure, DiskFullAtTheRunEnd) {
   EXPECT_EQ(run.result.out, kNormalOut);
   EXPECT_EQ(run.result.err, file_report(14, calc::RunErrorCode::F6422, ": CLOSE(VORTEN.TRF)"));
   EXPECT_EQ(run.transfer, std::string("    1.0000\r\n    1.0000\r\n    1.0000\r\n").substr(0, 15));
-}
-
-TEST(VortenFailure, WriteRefused) {
-  // A read-only "VORTEN.TRF" is opened for reading only; its first write is refused.
-  ScratchDir dir;
-  dir.write("VORTEN.DAT", kWorkedExample);
-  dir.write("VORTEN.TRF", kOldOutput);
-  ASSERT_EQ(chmod(dir.file("VORTEN.TRF").c_str(), 0444), 0);
-  RunOptions options;
-  options.unprivileged = true;
-  Outcome run{testsupport::run_program(VORTEN_EXE, dir, options), ""};
-  expect_failure(run, 1, file_report(12, calc::RunErrorCode::F6421, ": WRITE(VORTEN.TRF)"));
-  EXPECT_EQ(dir.read("VORTEN.TRF"), kOldOutput);
 }
 
 }  // namespace
