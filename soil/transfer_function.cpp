@@ -16,6 +16,7 @@ constexpr xcomplex kImaginaryUnit{0, 1};
 constexpr scomplex kComplexOne{1, 0};
 constexpr scomplex kComplexZero{0, 0};
 
+// Marks step `step` of the computation as the statement being executed.
 void at_step(int step) { at(kTransferPositionBase + step); }
 
 xcomplex real(ext x) { return {x, 0}; }
