@@ -163,6 +163,11 @@ void flush_for_write(FileUnit& u) {
 }
 
 void put(FileUnit& u, const char* data, int length) {
+  if (u.pending + length < kBufferSize) {  // the usual case: room to spare
+    for (int k = 0; k < length; ++k) u.buffer[u.pending + k] = static_cast<unsigned char>(data[k]);
+    u.pending += length;
+    return;
+  }
   while (length > 0) {
     int room = kBufferSize - u.pending;
     int n = length < room ? length : room;
@@ -258,14 +263,32 @@ void skip_line(FileUnit& u) {
 
 // Collects the text of a numeric field of width w (blanks and TABs dropped).
 std::string_view collect_number(FileUnit& u, int w, char* text) {
+  peek_needed(u);
   int n = 0;
-  for (int k = 0; k < w; ++k) {
-    int c = k == 0 ? peek_needed(u) : peek(u);
-    if (c == '\r' || c == '\n' || c == kEndOfFile) break;
-    ++u.position;
-    if (c == ',') break;
-    if (c == ' ' || c == '\t') continue;
-    text[n++] = static_cast<char>(c);
+  int k = 0;
+  while (k < w) {
+    if (u.position == u.valid && !refill(u)) break;
+    const unsigned char* p = u.buffer + u.position;
+    int available = u.valid - u.position;
+    if (available > w - k) available = w - k;
+    for (int i = 0; i < available; ++i) {
+      unsigned char c = p[i];
+      if (c > ',') {
+        text[n++] = static_cast<char>(c);
+        continue;
+      }
+      if (c == '\r' || c == '\n') {
+        u.position += i;  // the line end is not consumed
+        return {text, static_cast<std::size_t>(n)};
+      }
+      if (c == ',') {
+        u.position += i + 1;  // the comma is
+        return {text, static_cast<std::size_t>(n)};
+      }
+      if (c != ' ' && c != '\t') text[n++] = static_cast<char>(c);
+    }
+    u.position += available;
+    k += available;
   }
   return {text, static_cast<std::size_t>(n)};
 }
@@ -386,9 +409,8 @@ void RecordReader::read(std::int32_t& dest) {
   const FieldCode& code = next_field();
   char text[80];
   std::string_view field = collect_number(u, code.w, text);
-  FieldValue<std::int32_t> value = parse_integer_field(field);
-  if (!value.ok) error_stop(value.code, ReportOperation::read, u.file_name());
-  dest = value.value;
+  RunErrorCode failure;
+  if (!parse_integer_field(field, dest, failure)) error_stop(failure, ReportOperation::read, u.file_name());
 }
 
 void RecordReader::read(float& dest) {
@@ -396,9 +418,8 @@ void RecordReader::read(float& dest) {
   const FieldCode& code = next_field();
   char text[80];
   std::string_view field = collect_number(u, code.w, text);
-  FieldValue<float> value = parse_real_field(field, code.d);
-  if (!value.ok) error_stop(value.code, ReportOperation::read, u.file_name());
-  dest = value.value;
+  RunErrorCode failure;
+  if (!parse_real_field(field, code.d, dest, failure)) error_stop(failure, ReportOperation::read, u.file_name());
 }
 
 void RecordReader::read(TextField dest) {
@@ -432,8 +453,14 @@ void RecordWriter::write(float value) {
     field_ = 0;
   }
   const FieldCode& code = layout_[field_++];
+  char code_letter = code.kind == FieldKind::E ? 'E' : 'F';
+  if (u.pending + code.w < kBufferSize) {  // format straight into the buffer
+    format_real_field(value, code_letter, code.w, code.d, reinterpret_cast<char*>(u.buffer + u.pending));
+    u.pending += code.w;
+    return;
+  }
   char text[80];
-  format_real_field(value, code.kind == FieldKind::E ? 'E' : 'F', code.w, code.d, text);
+  format_real_field(value, code_letter, code.w, code.d, text);
   put(u, text, code.w);
 }
 

@@ -52,7 +52,25 @@ std::string ScratchDir::read(const std::string& name) const {
 
 bool ScratchDir::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
 
-RunResult run_program(const std::string& executable, const ScratchDir& dir, const RunOptions& options) {
+namespace {
+
+// An unprivileged child may not reach the build tree (a home directory, say):
+// it runs a copy of the program from a directory of its own.
+std::string reachable_copy(const std::string& executable) {
+  static ScratchDir* programs = new ScratchDir();
+  std::string copy = programs->file(std::filesystem::path(executable).filename().string());
+  if (!std::filesystem::exists(copy)) {
+    std::filesystem::copy_file(executable, copy);
+    chmod(copy.c_str(), 0755);
+  }
+  return copy;
+}
+
+}  // namespace
+
+RunResult run_program(const std::string& program, const ScratchDir& dir, const RunOptions& options) {
+  const bool drop_privileges = options.unprivileged && geteuid() == 0;
+  const std::string executable = drop_privileges ? reachable_copy(program) : program;
   int out_pipe[2], err_pipe[2], in_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
@@ -68,7 +86,7 @@ RunResult run_program(const std::string& executable, const ScratchDir& dir, cons
       rlimit limit{static_cast<rlim_t>(*options.file_size_limit), static_cast<rlim_t>(*options.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (options.unprivileged && geteuid() == 0) {
+    if (drop_privileges) {
       if (setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0) _exit(251);
     }
     std::vector<char*> argv;
