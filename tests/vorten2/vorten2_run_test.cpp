@@ -1,0 +1,249 @@
+// End-to-end runs of vorten2 that complete, or end at the pass bound: the converged transfer
+// function, its relation to vorten's, the thickness of the soil column, the file-name prompt.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "records/fixed_column_io.hpp"
+#include "records/run_frame.hpp"
+#include "tests/support/run_program.hpp"
+#include "tests/vorten2/reports.hpp"
+#include "tests/vorten2/site_files.hpp"
+#include "vorten2/curve_file.hpp"
+#include "vorten2/iteration_settings.hpp"
+#include "vorten2/positions.hpp"
+#include "vorten2/strain_iteration.hpp"
+#include "vorten2/strain_run.hpp"
+
+namespace calc {
+namespace {
+
+using namespace calc::testing;
+using testsupport::crlf_lines;
+using testsupport::RunOptions;
+using testsupport::RunResult;
+using testsupport::ScratchDir;
+
+RunResult run_vorten2(const ScratchDir& dir, const RunOptions& options = {}) {
+  return testsupport::run_program(VORTEN2_EXE, dir, options);
+}
+
+std::string example_file(const std::string& name) {
+  std::ifstream in(std::string(EXAMPLES_DIR) + "/" + name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void write_example(const ScratchDir& dir) {
+  for (const char* name : {"VORTEN2.INI", "VORTEN.DAT", "CURVES.DAT"}) dir.write(name, example_file(name));
+}
+
+// Two soil layers with curves over a half-space, on 16 frequencies.
+void write_small_site(const ScratchDir& dir, double tolerance, Site site = {}) {
+  dir.write("VORTEN2.INI", settings_file(0.65, tolerance, 20.0));
+  dir.write("VORTEN.DAT", site_file(site));
+  dir.write("CURVES.DAT", curve_file({kSoftCurve, kStiffCurve}, 2));
+}
+
+// The strain iteration replayed in this process with the program's own steps, from the inputs in
+// `dir`: reads them, repeats the pass until the strain converges and writes "VORTEN.TRF" there.
+int replay_iteration(const ScratchDir& dir) {
+  auto state = std::make_unique<StrainRunState>();
+  StrainRunState& s = *state;
+  char previous_directory[4096];
+  EXPECT_NE(getcwd(previous_directory, sizeof previous_directory), nullptr);
+  EXPECT_EQ(chdir(dir.path().c_str()), 0);
+  read_iteration_settings(s.settings);
+  read_site_data(s);
+  scale_input_spectrum(s);
+  read_curve_file(std::string_view(s.curve_file_name.data(), s.curve_file_name.size()), s.layer_count - 1,
+                  s.curves);
+  int passes = 0;
+  for (;;) {
+    ++passes;
+    compute_transfer_function(s.grid, s.layers, s.layer_count, s.transfer_work,
+                              [&s](std::int32_t j, float amplitude, float phase) {
+                                s.amplitude(j) = amplitude;
+                                s.phase(j) = phase;
+                              });
+    estimate_effective_strain(s);
+    if (strain_converged(s.effective_strain, s.previous_strain, s.settings.tolerance)) break;
+    s.previous_strain = s.effective_strain;
+    update_layer_properties(s.effective_strain, s.curves, s.layer_count, s.initial, s.layers);
+  }
+  write_transfer_file(s);
+  close_all_files();
+  EXPECT_EQ(chdir(previous_directory), 0);
+  return passes;
+}
+
+TEST(Vorten2Run, ExampleConvergesAfterSeveralPasses) {
+  ScratchDir dir;
+  write_example(dir);
+  RunResult r = run_vorten2(dir);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out, kNotice + kStop);
+  EXPECT_EQ(r.err, "");
+  const std::string transfer = dir.read("VORTEN.TRF");
+  const auto lines = crlf_lines(transfer);
+  ASSERT_EQ(lines.size(), 1024u);
+  for (const auto& l : lines) EXPECT_EQ(l.size(), 20u);
+  EXPECT_EQ(transfer.substr(transfer.size() - 2), "\r\n");
+
+  ScratchDir replay;
+  write_example(replay);
+  EXPECT_GE(replay_iteration(replay), 3);
+  EXPECT_EQ(transfer, replay.read("VORTEN.TRF"));
+}
+
+// A tolerance above 1 ends after the first pass: the transfer function of the initial profile,
+// the same bytes as vorten writes; a tolerance of exactly 1 takes a second pass at least.
+TEST(Vorten2Run, ToleranceAboveOneGivesTheLinearTransferFunction) {
+  for (bool example : {true, false}) {
+    ScratchDir dir;
+    if (example) {
+      write_example(dir);
+      dir.write("VORTEN2.INI", settings_file(0.65, 1.001, 20.0));
+    } else {
+      write_small_site(dir, 1.001);
+    }
+    RunResult r = run_vorten2(dir);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    const std::string strain_compatible = dir.read("VORTEN.TRF");
+    ScratchDir linear;
+    linear.write("VORTEN.DAT", dir.read("VORTEN.DAT"));
+    ASSERT_EQ(testsupport::run_program(VORTEN_EXE, linear).exit_status, 0);
+    EXPECT_EQ(strain_compatible, linear.read("VORTEN.TRF")) << "example " << example;
+
+    dir.write("VORTEN2.INI", settings_file(0.65, 1.0, 20.0));
+    EXPECT_EQ(run_vorten2(dir).exit_status, 0);
+    EXPECT_NE(dir.read("VORTEN.TRF"), strain_compatible);
+    EXPECT_GE(replay_iteration(dir), 2);
+  }
+}
+
+// The half-space's thickness goes through the running sum of the thicknesses: soil layers 5.0
+// and 7.5 over a half-space of thickness 1.0E8 make a column 16.0 thick, not 12.5. The strain
+// is strain_ratio * peak / thickness, so 1.0 over 16.0 gives the same bytes as 0.78125 over 12.5.
+TEST(Vorten2Run, SoilThicknessKeepsTheHalfSpaceRounding) {
+  auto run_with = [](double strain_ratio, double half_space_thickness) {
+    ScratchDir dir;
+    Site site;
+    site.layers = {
+        {150.0, 17.0, 5.0, 5.0}, {220.0, 18.0, 7.5, 4.0}, {700.0, 22.0, half_space_thickness, 2.0}};
+    dir.write("VORTEN2.INI", settings_file(strain_ratio, 0.01, 20.0));
+    std::string data = site_file(site);
+    dir.write("VORTEN.DAT", data);
+    dir.write("CURVES.DAT", curve_file({kSoftCurve, kSoftCurve}, 2));
+    RunResult r = run_vorten2(dir);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    return dir.read("VORTEN.TRF");
+  };
+  const std::string deep_half_space = run_with(1.0, 1.0e8);
+  EXPECT_EQ(deep_half_space, run_with(0.78125, 0.0));
+  EXPECT_NE(deep_half_space, run_with(1.0, 0.0));
+}
+
+// A column without soil layers: every input is read, the curve file in full, then amplitude 1.
+TEST(Vorten2Run, OnlyTheHalfSpace) {
+  ScratchDir dir;
+  Site site;
+  site.layers = {{800.0, 22.0, 0.0, 2.0}};
+  site.frequency_count = 5;
+  dir.write("VORTEN2.INI", settings_file(0.65, 0.02, 20.0));
+  dir.write("VORTEN.DAT", site_file(site));
+  dir.write("CURVES.DAT", curve_file({kSoftCurve, kStiffCurve}, 0));
+  RunResult r = run_vorten2(dir);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out, kNotice + kStop);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir.read("VORTEN.TRF"), unit_transfer_file(5));
+
+  // The second curve lacks its last point: the run ends there, with nothing written.
+  std::string short_curves = curve_file({kSoftCurve, kStiffCurve}, 0);
+  short_curves.resize(short_curves.size() - 32);
+  dir.write("CURVES.DAT", short_curves);
+  dir.write("VORTEN.TRF", "OLD\r\n");
+  r = run_vorten2(dir);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err, file_report(positions::kReadCurvePoint, RunErrorCode::F6501, "READ", "CURVES.DAT"));
+  EXPECT_EQ(dir.read("VORTEN.TRF"), "OLD\r\n");
+}
+
+// A blank curve-file name is answered by the next command-line argument, else by standard input
+// after the prompt, which is repeated while the reply is blank.
+TEST(Vorten2Run, BlankCurveFileNamePrompts) {
+  ScratchDir dir;
+  Site site;
+  site.curve_file_name = "          ";
+  write_small_site(dir, 0.02, site);
+  RunOptions argument;
+  argument.args = {"CURVES.DAT"};
+  RunResult with_argument = run_vorten2(dir, argument);
+  EXPECT_EQ(with_argument.exit_status, 0) << with_argument.err;
+  EXPECT_EQ(with_argument.out, kNotice + kStop);
+  const std::string transfer = dir.read("VORTEN.TRF");
+
+  ScratchDir prompted;
+  write_small_site(prompted, 0.02, site);
+  RunOptions reply;
+  reply.stdin_bytes = "   \nCURVES.DAT\n";
+  RunResult r = run_vorten2(prompted, reply);
+  const std::string prompt = "File name missing or blank - please enter file name\r\nUNIT 5? ";
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, kNotice + "\r\n" + prompt + prompt + kStop);
+  EXPECT_EQ(prompted.read("VORTEN.TRF"), transfer);
+
+  // With a name: leading blanks are not part of it.
+  ScratchDir named;
+  site.curve_file_name = "   CURVES.DAT";
+  write_small_site(named, 0.02, site);
+  EXPECT_EQ(run_vorten2(named).exit_status, 0);
+  EXPECT_EQ(named.read("VORTEN.TRF"), transfer);
+}
+
+// A strain that never settles (a tolerance of 0 is never undercut) ends at the pass bound with a
+// failure report; "VORTEN.TRF" stays as it was.
+TEST(Vorten2Run, UnsettledStrainEndsAtThePassBound) {
+  ScratchDir dir;
+  write_small_site(dir, 0.0);
+  dir.write("VORTEN.TRF", "OLD\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  RunResult r = run_vorten2(dir);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out, kNoticeThenFailure);
+  EXPECT_EQ(r.err, failure_report(positions::kPassBound, RunErrorCode::F6990,
+                                  "effective strain did not converge after 1000 passes"));
+  EXPECT_EQ(dir.read("VORTEN.TRF"), "OLD\r\n");
+  EXPECT_LT(elapsed, std::chrono::seconds(20));
+}
+
+// The disk fills while the converged records are written: the report names the write, the file
+// keeps what the system stored.
+TEST(Vorten2Run, DiskFullWhileWritingTheTransferFile) {
+  ScratchDir complete;
+  Site site;
+  site.frequency_count = 64;  // 1408 bytes: the buffer is written out while records are written
+  write_small_site(complete, 0.02, site);
+  ASSERT_EQ(run_vorten2(complete).exit_status, 0);
+  const std::string transfer = complete.read("VORTEN.TRF");
+
+  ScratchDir dir;
+  write_small_site(dir, 0.02, site);
+  RunOptions small_disk;
+  small_disk.file_size_limit = 500;
+  RunResult r = run_vorten2(dir, small_disk);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out, kNoticeThenFailure);
+  EXPECT_EQ(r.err, file_report(positions::kWriteTransfer, RunErrorCode::F6422, "WRITE", "VORTEN.TRF"));
+  EXPECT_EQ(dir.read("VORTEN.TRF"), transfer.substr(0, 500));
+}
+
+}  // namespace
+}  // namespace calc
