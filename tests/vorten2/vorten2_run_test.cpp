@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -172,6 +173,13 @@ TEST(Vorten2Run, OnlyTheHalfSpace) {
   r = run_vorten2(dir);
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.err, file_report(positions::kReadCurvePoint, RunErrorCode::F6501, "READ", "CURVES.DAT"));
+  EXPECT_EQ(dir.read("VORTEN.TRF"), "OLD\r\n");
+
+  // Without its curve file the run ends at the opening, even with no soil layer to use a curve.
+  std::filesystem::remove(dir.file("CURVES.DAT"));
+  r = run_vorten2(dir);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err, file_report(positions::kOpenCurveFile, RunErrorCode::F6416, "OPEN", "CURVES.DAT"));
   EXPECT_EQ(dir.read("VORTEN.TRF"), "OLD\r\n");
 }
 
