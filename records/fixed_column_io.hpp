@@ -62,6 +62,7 @@ struct CountedRun {
 class RecordReader {
  public:
   RecordReader(int unit, const RecordLayout& layout);
+  RecordReader(int unit, RecordLayout&& layout) = delete;  // the layout must outlive the operation
   void read(std::int32_t& dest);
   void read(float& dest);
   void read(TextField dest);
@@ -80,6 +81,7 @@ class RecordReader {
 class RecordWriter {
  public:
   RecordWriter(int unit, const RecordLayout& layout);
+  RecordWriter(int unit, RecordLayout&& layout) = delete;  // the layout must outlive the operation
   void write(float value);
   void end();
 

@@ -48,7 +48,10 @@ enum class FloatTrapKind : int { invalid = 1, divide_by_zero = 3, overflow = 4 }
 // Position of the statement being executed, shown in the location part of the
 // reports; 0 (no location part) until the program sets it.
 extern volatile int statement_position;
-inline void at(int position) { statement_position = position; }
+inline void at(int position) {
+  statement_position = position;
+  __asm__ volatile("" : : : "memory");  // what follows stays after the position is set
+}
 
 // Sets up the run: program name for the location part, command-line arguments
 // for the file-name prompt, the floating-point environment (extended

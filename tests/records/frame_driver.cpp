@@ -153,7 +153,8 @@ int run(std::string_view scenario) {
   }
   if (scenario == "unfinished-row") {
     open_output_file(7, "ROW.SAL");
-    RecordWriter row(7, RecordLayout("(21E12.5)"));
+    static const RecordLayout row_layout("(21E12.5)");
+    RecordWriter row(7, row_layout);
     row.write(1.0f);
     row.write(2.0f);
     at(41);
