@@ -273,8 +273,9 @@ std::string_view collect_number(FileUnit& u, int w, char* text) {
     if (available > w - k) available = w - k;
     for (int i = 0; i < available; ++i) {
       unsigned char c = p[i];
+      text[n] = static_cast<char>(c);  // kept only when n moves on
       if (c > ',') {
-        text[n++] = static_cast<char>(c);
+        ++n;
         continue;
       }
       if (c == '\r' || c == '\n') {
@@ -285,7 +286,7 @@ std::string_view collect_number(FileUnit& u, int w, char* text) {
         u.position += i + 1;  // the comma is
         return {text, static_cast<std::size_t>(n)};
       }
-      if (c != ' ' && c != '\t') text[n++] = static_cast<char>(c);
+      if (c != ' ' && c != '\t') ++n;
     }
     u.position += available;
     k += available;

@@ -207,7 +207,7 @@ constexpr IntegerPowers kIntegerPowers = make_integer_powers();
 std::uint64_t power_of_ten(int k) { return static_cast<std::uint64_t>(kIntegerPowers.value[k]); }
 
 // x / 10^k for 0 <= k <= 8, by constant divisors.
-std::uint64_t divide_by_power(std::uint64_t x, int k) {
+inline std::uint64_t divide_by_power(std::uint64_t x, int k) {
   switch (k) {
     case 0: return x;
     case 1: return x / 10;
@@ -287,9 +287,15 @@ struct KeptDigits {
   bool nonzero;
 };
 
-void round_digits(DigitString& s, int count, KeptDigits& result) {
-  std::uint64_t kept = divide_by_power(s.eight, kExactDigits - count);
-  std::uint64_t next = divide_by_power(s.eight, kExactDigits - 1 - count) % 10;
+inline void round_digits(DigitString& s, int count, KeptDigits& result) {
+  std::uint64_t kept, next;
+  if (count == 5) {  // E12.5, the common case
+    kept = s.eight / 1000;
+    next = s.eight / 100 % 10;
+  } else {
+    kept = divide_by_power(s.eight, kExactDigits - count);
+    next = divide_by_power(s.eight, kExactDigits - 1 - count) % 10;
+  }
   if (next >= 5) {
     ++kept;
     if (kept == power_of_ten(count)) {  // carry out of the first digit
@@ -299,7 +305,7 @@ void round_digits(DigitString& s, int count, KeptDigits& result) {
     }
   }
   result.nonzero = kept != 0;
-  for (int k = kExactDigits - 1; k >= count; --k) result.digits[k] = '0';
+  std::memcpy(result.digits, "00000000", kExactDigits);
   for (int k = count - 1; k >= 0; --k) {
     result.digits[k] = static_cast<unsigned char>('0' + kept % 10);
     kept /= 10;
@@ -311,8 +317,14 @@ char digit_at(const KeptDigits& kept, int k) { return k < kExactDigits ? static_
 // Writes a text of n characters right-justified in w columns; the caller
 // then fills positions from the returned start.
 char* justify(char* out, int w, int n) {
-  for (int k = 0; k < w - n; ++k) out[k] = ' ';
-  return out + (w - n);
+  int pad = w - n;
+  if (pad <= 2) {  // short pads (the usual case) without a library call
+    if (pad > 0) out[0] = ' ';
+    if (pad > 1) out[1] = ' ';
+  } else {
+    std::memset(out, ' ', static_cast<std::size_t>(pad));
+  }
+  return out + pad;
 }
 
 }  // namespace
