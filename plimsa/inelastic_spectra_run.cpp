@@ -25,16 +25,18 @@ void inelastic_spectra_main(int argc, char** argv) {
   start_run("plimsa", argc, argv);
 
   at(pos::notice);
-  console_notice({"",
-                  "",
-                  "",
-                  "     SE ESTAN CALCULANDO LOS ESPECTROS INELASTICOS...",
-                  "",
-                  "              CUANDO TERMINE EL CALCULO",
-                  "            CIERRE LA VENTANA DOS Window",
-                  "",
-                  "",
-                  ""});
+  console_notice({
+      "",
+      "",
+      "",
+      "     SE ESTAN CALCULANDO LOS ESPECTROS INELASTICOS...",
+      "",
+      "              CUANDO TERMINE EL CALCULO",
+      "            CIERRE LA VENTANA DOS Window",
+      "",
+      "",
+      "",
+  });
 
   at(pos::open_acceleration);
   open_input_file(kAccelerationUnit, "ACEL.DAT");

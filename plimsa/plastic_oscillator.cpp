@@ -30,7 +30,8 @@ PlasticLevel::SubstepFactors PlasticLevel::factors(float h) const {
 // u' = (a*2 + da)*(h*h/4) + h*v + u.
 void PlasticLevel::elastic_substep(const SubstepFactors& step, ext g) {
   const float a = state.oscillator_acceleration;
-  effective_load_ = to_single(g - step.load * (ext(a) * step.h / 2) - ext(state.oscillator_velocity) * step.stiffness);
+  effective_load_ =
+      to_single(g - step.load * (ext(a) * step.h / 2) - ext(state.oscillator_velocity) * step.stiffness);
   acceleration_increment_ = to_single(ext(effective_load_) / step.mass);
   trial_displacement_ = to_single((ext(a) * 2 + acceleration_increment_) * step.quarter_h2 +
                                   ext(step.h) * state.oscillator_velocity + state.oscillator_displacement);
@@ -57,17 +58,19 @@ void PlasticLevel::yielding_substep(float h, ext d) {
   acceleration_increment_ = to_single(d);
   trial_displacement_ = to_single((ext(a) * 2 + acceleration_increment_) * (ext(h) * h / 4) +
                                   ext(h) * state.oscillator_velocity + state.oscillator_displacement);
-  trial_velocity_ = to_single((ext(a) * 2 + acceleration_increment_) * (ext(h) / 2) + state.oscillator_velocity);
+  trial_velocity_ =
+      to_single((ext(a) * 2 + acceleration_increment_) * (ext(h) / 2) + state.oscillator_velocity);
 }
 
 void PlasticLevel::elastic_acceptance(const SubstepFactors& step) {
   LevelState& s = state;
-  results_.energy = to_single((ext(trial_force_) + s.restoring_force) * (ext(trial_displacement_) - s.oscillator_displacement) / 2 +
+  results_.energy = to_single((ext(trial_force_) + s.restoring_force) *
+                                  (ext(trial_displacement_) - s.oscillator_displacement) / 2 +
                               results_.energy);
   s.restoring_force = trial_force_;
   s.oscillator_displacement = trial_displacement_;
-  s.oscillator_velocity = to_single((ext(s.oscillator_acceleration) * 2 + acceleration_increment_) * step.half_h +
-                                    s.oscillator_velocity);
+  s.oscillator_velocity = to_single(
+      (ext(s.oscillator_acceleration) * 2 + acceleration_increment_) * step.half_h + s.oscillator_velocity);
   s.oscillator_acceleration = to_single(ext(acceleration_increment_) + s.oscillator_acceleration);
 }
 
@@ -145,8 +148,9 @@ void PlasticLevel::reversal(float h, float gk) {
   root_in_interval(2, event_coefficients_, h, reversal_time_);
   const float t = reversal_time_;
   acceleration_increment_ = to_single((ext(gk) - s.ground_now) / h * t);
-  trial_displacement_ = to_single((ext(s.oscillator_acceleration) * 2 + acceleration_increment_) * (ext(t) * t / 4) +
-                                  ext(t) * s.oscillator_velocity + s.oscillator_displacement);
+  trial_displacement_ =
+      to_single((ext(s.oscillator_acceleration) * 2 + acceleration_increment_) * (ext(t) * t / 4) +
+                ext(t) * s.oscillator_velocity + s.oscillator_displacement);
   const ext ratio = ext(std::fabs(trial_displacement_)) / strength_ * w * w;
   if (ratio > results_.ductility) {
     results_.ductility = to_single(ratio);
@@ -203,7 +207,8 @@ bool complete_remaining_levels(const SpectraInput& input, SpectrumTables& tables
     tables.ductility_table.cell(i, later) = to_single(ext(ductility) + l + 1.0L);
     tables.energy_table.cell(i, later) = tables.energy_table.cell(i, column);
     check_index(l, 1, kReductionFactorSlots);
-    tables.strength_table.cell(i, later) = to_single(ext(tables.strength_table.cell(i, 1)) / input.reduction_factor(l));
+    tables.strength_table.cell(i, later) =
+        to_single(ext(tables.strength_table.cell(i, 1)) / input.reduction_factor(l));
     tables.peak_displacement_table.cell(i, later) = tables.peak_displacement_table.cell(i, column);
   }
   return true;

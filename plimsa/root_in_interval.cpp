@@ -20,7 +20,8 @@ static_assert(kSixtyDegrees == static_cast<double>(1.0472f));
 // c(k) of the polynomial, k from 1, checked against degree + 1 values.
 class Coefficients {
  public:
-  Coefficients(std::int32_t degree, std::span<const float> values) : bound_(std::int64_t{degree} + 1), values_(values) {}
+  Coefficients(std::int32_t degree, std::span<const float> values)
+      : bound_(std::int64_t{degree} + 1), values_(values) {}
   float operator()(int k) const {
     check_index(k, 1, bound_);
     return values_[static_cast<std::size_t>(k - 1)];
@@ -57,7 +58,8 @@ float cubic_root(const Coefficients& c, float interval_length) {
     const double w = to_double(m_sqrt(delta));
     const ext u = -ext(q) + w;
     const ext v = -ext(q) - w;
-    return to_single(sign_of(u) * m_pow(std::fabs(u), kOneThird) + sign_of(v) * m_pow(std::fabs(v), kOneThird) - s);
+    return to_single(sign_of(u) * m_pow(std::fabs(u), kOneThird) +
+                     sign_of(v) * m_pow(std::fabs(v), kOneThird) - s);
   }
   // Three real roots, or a multiple one. For q = 0 the arc tangent is taken at
   // its limit, pi/2, and r positive.

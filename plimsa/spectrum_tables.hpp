@@ -10,10 +10,10 @@
 
 namespace calc {
 
-inline constexpr int kDuctilityUnit = 7;     // "UMAX.SAL"
-inline constexpr int kEnergyUnit = 8;        // "HE.SAL"
-inline constexpr int kStrengthUnit = 9;      // "R.SAL"
-inline constexpr int kDisplacementUnit = 10; // "XMAX.SAL"
+inline constexpr int kDuctilityUnit = 7;      // "UMAX.SAL"
+inline constexpr int kEnergyUnit = 8;         // "HE.SAL"
+inline constexpr int kStrengthUnit = 9;       // "R.SAL"
+inline constexpr int kDisplacementUnit = 10;  // "XMAX.SAL"
 
 inline constexpr int kPeriodRows = 200;
 inline constexpr int kSpectrumColumns = 15;  // column 1 linear, column j + 1 level j

@@ -35,7 +35,8 @@ inline std::vector<double> synthetic_record(int samples, double time_step, doubl
   for (std::size_t k = 0; k < record.size(); ++k) {
     const double t = static_cast<double>(k) * time_step;
     const double noise = (uniform() + uniform() + uniform() + uniform() - 2.0) * 1.7320508075688772;
-    v += time_step * (-noise / time_step - 2 * filter_damping * filter_omega * v - filter_omega * filter_omega * x);
+    v += time_step *
+         (-noise / time_step - 2 * filter_damping * filter_omega * v - filter_omega * filter_omega * x);
     x += time_step * v;
     const double filtered = -(2 * filter_damping * filter_omega * v + filter_omega * filter_omega * x);
     double envelope = 1;
@@ -82,8 +83,9 @@ struct RunData {
 inline std::string run_data_file(const RunData& run) {
   char line[128];
   std::snprintf(line, sizeof line, "%8d%8.3f%8d%8d%8d%8.3f%8.3f%8.3f\r\n", run.sample_count, run.time_step,
-                static_cast<int>(run.reduction_factors.size()), static_cast<int>(run.target_ductilities.size()),
-                run.period_count, run.period_step, run.first_period, run.damping_ratio);
+                static_cast<int>(run.reduction_factors.size()),
+                static_cast<int>(run.target_ductilities.size()), run.period_count, run.period_step,
+                run.first_period, run.damping_ratio);
   std::string text = line;
   for (const auto* values : {&run.reduction_factors, &run.target_ductilities}) {
     for (double value : *values) {

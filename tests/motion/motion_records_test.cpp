@@ -194,7 +194,8 @@ TEST_F(MotionFiles, GroundAccelerationFillsSlotsOneToSampleCount) {
 
 TEST_F(MotionFiles, ThirtyThousandSamplesFitAndOneMoreStopsBeforeItIsRead) {
   std::string record;
-  for (int k = 1; k <= kAccelerationSlots; ++k) record += k == kAccelerationSlots ? "  7.0000E+00\r\n" : "1\r\n";
+  for (int k = 1; k <= kAccelerationSlots; ++k)
+    record += k == kAccelerationSlots ? "  7.0000E+00\r\n" : "1\r\n";
   dir_.write("ACEL.DAT", record);
   open_input_file(kAccelerationUnit, "ACEL.DAT");
   read_ground_acceleration(input_, kAccelerationSlots);
