@@ -114,36 +114,52 @@ bool parse_real_field(std::string_view text, int d, float& result, RunErrorCode&
 
   // Mantissa: value = mantissa * 10^scale.
   std::uint64_t mantissa = 0;
-  int kept = 0;
   long scale = 0;
   bool point = false;
   bool any_digit = false;
-  for (; i < text.size() && is_decimal_digit(text[i]); ++i) {  // before the point
-    any_digit = true;
-    int digit = text[i] - '0';
-    if (mantissa == 0 && digit == 0) continue;  // leading zeros do not count
-    if (kept < kKeptDigits) {
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(digit);
-      ++kept;
-    } else {
-      ++scale;  // a dropped digit still counts for the position of the point
-    }
-  }
-  if (i < text.size() && text[i] == '.') {
-    point = true;
-    for (++i; i < text.size() && is_decimal_digit(text[i]); ++i) {  // after the point
-      any_digit = true;
-      int digit = text[i] - '0';
-      if (mantissa == 0 && digit == 0) {
-        --scale;  // a leading zero only moves the point
-      } else if (kept < kKeptDigits) {
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(digit);
-        ++kept;
-        --scale;
+  if (text.size() <= kKeptDigits) {
+    // Too short to hold more significant digits than are kept: every digit counts.
+    for (; i < text.size(); ++i) {
+      unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
+      if (digit < 10) {
+        mantissa = mantissa * 10 + digit;
+        scale -= point ? 1 : 0;
+        any_digit = true;
+      } else if (text[i] == '.' && !point) {
+        point = true;
+      } else {
+        break;
       }
     }
-    if (i < text.size() && text[i] == '.') return fail(any_digit ? RunErrorCode::F6103 : RunErrorCode::F6102);
+  } else {
+    int kept = 0;
+    for (; i < text.size() && is_decimal_digit(text[i]); ++i) {  // before the point
+      any_digit = true;
+      int digit = text[i] - '0';
+      if (mantissa == 0 && digit == 0) continue;  // leading zeros do not count
+      if (kept < kKeptDigits) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(digit);
+        ++kept;
+      } else {
+        ++scale;  // a dropped digit still counts for the position of the point
+      }
+    }
+    if (i < text.size() && text[i] == '.') {
+      point = true;
+      for (++i; i < text.size() && is_decimal_digit(text[i]); ++i) {  // after the point
+        any_digit = true;
+        int digit = text[i] - '0';
+        if (mantissa == 0 && digit == 0) {
+          --scale;  // a leading zero only moves the point
+        } else if (kept < kKeptDigits) {
+          mantissa = mantissa * 10 + static_cast<std::uint64_t>(digit);
+          ++kept;
+          --scale;
+        }
+      }
+    }
   }
+  if (i < text.size() && text[i] == '.') return fail(any_digit ? RunErrorCode::F6103 : RunErrorCode::F6102);
 
   // Exponent: a letter E or D with an optional sign, or a sign alone, then digits.
   long exponent = 0;
