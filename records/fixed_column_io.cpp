@@ -46,11 +46,23 @@ struct FileUnit {
 
 FileUnit g_units[kMaxUnits];
 
+// Slot of each small unit number (the programs use 5 to 10), -1 when closed.
+constexpr int kDirectUnits = 64;
+int g_slot_of_unit[kDirectUnits] = {
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
 int find_slot(int unit) {
+  if (unit >= 0 && unit < kDirectUnits) return g_slot_of_unit[unit];
   for (int k = 0; k < kMaxUnits; ++k) {
     if (g_units[k].open && g_units[k].number == unit) return k;
   }
   return -1;
+}
+
+void set_slot_of_unit(int unit, int slot) {
+  if (unit >= 0 && unit < kDirectUnits) g_slot_of_unit[unit] = slot;
 }
 
 int slot_of_open_unit(int unit) {
@@ -130,6 +142,7 @@ void open_unit(int unit, std::string_view given_name, bool create) {
   u = FileUnit{};
   u.open = true;
   u.number = unit;
+  set_slot_of_unit(unit, slot);
   u.fd = fd;
   u.name_length = name.size() < kNameLength ? name.size() : kNameLength;
   std::memcpy(u.name, name.data(), u.name_length);
@@ -249,6 +262,17 @@ inline int peek_needed(FileUnit& u) {
 
 // Skips the rest of the current line including its LF.
 void skip_line(FileUnit& u) {
+  // Usually the line end follows at once.
+  if (u.position + 1 < u.valid) {
+    if (u.buffer[u.position] == '\n') {
+      u.position += 1;
+      return;
+    }
+    if (u.buffer[u.position] == '\r' && u.buffer[u.position + 1] == '\n') {
+      u.position += 2;
+      return;
+    }
+  }
   for (;;) {
     peek_needed(u);
     auto* start = u.buffer + u.position;
@@ -278,6 +302,7 @@ std::string_view collect_number(FileUnit& u, int w, char* text) {
         ++n;
         continue;
       }
+      if (c == ' ' || c == '\t') continue;
       if (c == '\r' || c == '\n') {
         u.position += i;  // the line end is not consumed
         return {text, static_cast<std::size_t>(n)};
@@ -286,7 +311,7 @@ std::string_view collect_number(FileUnit& u, int w, char* text) {
         u.position += i + 1;  // the comma is
         return {text, static_cast<std::size_t>(n)};
       }
-      if (c != ' ' && c != '\t') ++n;
+      ++n;
     }
     u.position += available;
     k += available;
@@ -382,6 +407,7 @@ void close_file(int unit) {
   int error = errno;
   ::close(u.fd);
   u.open = false;
+  set_slot_of_unit(unit, -1);
   if (!written) error_stop(writing_code(error), ReportOperation::close, u.file_name());
 }
 
@@ -465,7 +491,16 @@ void RecordWriter::write(float value) {
   put(u, text, code.w);
 }
 
-void RecordWriter::end() { put(g_units[slot_], "\r\n", 2); }
+void RecordWriter::end() {
+  FileUnit& u = g_units[slot_];
+  if (u.pending + 2 < kBufferSize) {
+    u.buffer[u.pending] = '\r';
+    u.buffer[u.pending + 1] = '\n';
+    u.pending += 2;
+    return;
+  }
+  put(u, "\r\n", 2);
+}
 
 void write_record(int unit, const RecordLayout& layout, std::initializer_list<float> values) {
   RecordWriter writer(unit, layout);

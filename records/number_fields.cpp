@@ -240,6 +240,10 @@ inline std::uint64_t divide_by_power(std::uint64_t x, int k) {
 // floor(m * 2^q * 10^s), exact, for -31 <= s <= 27.
 std::uint64_t scaled_digits(std::uint32_t m, int q, int s) {
   const u128* powers = kIntegerPowers.value;
+  if (s >= 0 && s <= 11 && q < 0) {  // m * 10^s < 2^61: plain 64-bit arithmetic
+    std::uint64_t n = m * static_cast<std::uint64_t>(powers[s]);
+    return -q >= 64 ? 0 : n >> -q;
+  }
   if (s >= 0) {
     u128 n = static_cast<u128>(m) * powers[s];
     if (q >= 0) return static_cast<std::uint64_t>(n << q);
@@ -376,6 +380,32 @@ void format_real_field(float value, char code, int w, int d, char* out) {
     } else {
       for (int k = 0; k < d; ++k) *p++ = digit_at(kept, e + k);
     }
+    return;
+  }
+  if (d == 5) {  // E12.5, the one exponent field the programs write
+    std::uint64_t digits = s.eight / 1000;
+    if (s.eight / 100 % 10 >= 5 && ++digits == 100000) {
+      digits = 10000;
+      ++s.exponent;
+    }
+    int e = s.exponent;
+    int magnitude = e < 0 ? -e : e;
+    int n = (s.negative ? 1 : 0) + 10 + (magnitude >= 100 ? 1 : 0);
+    if (n > w) goto too_wide;
+    p = justify(out, w, n);
+    if (s.negative) *p++ = '-';
+    p[0] = '.';
+    p[1] = static_cast<char>('0' + digits / 10000);
+    p[2] = static_cast<char>('0' + digits / 1000 % 10);
+    p[3] = static_cast<char>('0' + digits / 100 % 10);
+    p[4] = static_cast<char>('0' + digits / 10 % 10);
+    p[5] = static_cast<char>('0' + digits % 10);
+    p[6] = 'E';
+    p[7] = e < 0 ? '-' : '+';
+    p += 8;
+    if (magnitude >= 100) *p++ = static_cast<char>('0' + magnitude / 100);
+    p[0] = static_cast<char>('0' + magnitude / 10 % 10);
+    p[1] = static_cast<char>('0' + magnitude % 10);
     return;
   }
   {
