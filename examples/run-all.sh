@@ -14,7 +14,9 @@ run() {  # program, folder of example inputs
   echo "== $program (inputs from examples/$inputs)"
   (cd "$dir" && "$root/build/$program/$program")
   echo "   results in $dir:"
-  (cd "$dir" && for f in *.TRF *.SAL; do [ -e "$f" ] && printf '   %-10s %6d lines\n' "$f" "$(wc -l <"$f")"; done)
+  for f in "$dir"/*.TRF "$dir"/*.SAL; do
+    if [ -e "$f" ]; then printf '   %-10s %6d lines\n' "$(basename "$f")" "$(wc -l <"$f")"; fi
+  done
 }
 
 run vorten vorten
