@@ -18,6 +18,7 @@ using testing_support::index_report;
 using testing_support::invalid_report;
 using testing_support::math_report;
 using testing_support::start_child_run;
+using testing_support::trap_report;
 
 float root_of(std::int32_t degree, const std::vector<float>& coefficients, float interval_length) {
   float root = -99.0f;
@@ -85,6 +86,8 @@ TEST(RootInInterval, DegenerateCoefficientsEndTheRun) {
       {2, {1, 0, 0}, 131, divide_by_zero_report()},
       {2, {0, 0, 0}, 129, invalid_report()},
       {3, {1, 0, 0, 0}, 131, divide_by_zero_report()},
+      // Q*Q beyond the double range: Delta overflows when it is stored.
+      {3, {0, 0, 1e30f, 1e-30f}, 132, trap_report("M6104", "overflow")},
       {1, {1, 2}, 1, index_report(RunErrorCode::F6096)},  // c4 is outside
       {0, {1}, 1, index_report(RunErrorCode::F6096)},
   };
