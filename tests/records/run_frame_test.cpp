@@ -187,6 +187,17 @@ TEST(RunFrame, FullDiskWhileTheLastRecordsAreWrittenOut) {
   EXPECT_EQ(dir.read("C.SAL"), "  .30000E+01\r\n");
 }
 
+TEST(RunFrame, ConsoleLineWrittenInPart) {
+  ScratchDir dir;
+  RunOptions full_console;
+  full_console.stdout_file = "CONSOLE.TXT";
+  full_console.file_size_limit = 10;
+  RunResult r = drive(dir, "notice-stop", full_console);
+  EXPECT_EQ(r.err, report("", "F6422: WRITE(CON)", std::string(error_message(RunErrorCode::F6422))));
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(dir.read("CONSOLE.TXT"), "\r\n\r\n  LINE");  // the first ten bytes
+}
+
 TEST(RunFrame, OutputThatRefusesWriting) {
   ScratchDir dir;
   dir.write("LOCKED.SAL", "old content\r\n");

@@ -81,6 +81,12 @@ RunResult run_program(const std::string& program, const ScratchDir& dir, const R
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
     if (chdir(dir.path().c_str()) != 0) _exit(250);
+    if (options.stdout_file) {
+      int fd = open(options.stdout_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (fd < 0) _exit(253);
+      dup2(fd, 1);
+      close(fd);
+    }
     if (options.file_size_limit) {
       signal(SIGXFSZ, SIG_IGN);
       rlimit limit{static_cast<rlim_t>(*options.file_size_limit), static_cast<rlim_t>(*options.file_size_limit)};

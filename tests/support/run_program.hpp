@@ -30,6 +30,7 @@ struct RunOptions {
   std::optional<std::string> stdin_bytes; // standard input (empty and closed when absent)
   std::optional<long> file_size_limit;    // RLIMIT_FSIZE in bytes for the child
   bool unprivileged = false;              // run as an unprivileged user when the tests run as root
+  std::optional<std::string> stdout_file; // standard output to this file (in the scratch directory)
 };
 
 struct RunResult {
