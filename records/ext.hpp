@@ -15,15 +15,15 @@ static_assert(LDBL_MANT_DIG == 64, "long double must be the 64-bit-significand e
 
 // Round an extended value once to single precision.
 inline float to_single(ext x) {
-  volatile float r = static_cast<float>(x);
-  __asm__ volatile("fwait" : : "m"(r));
+  float r = static_cast<float>(x);
+  __asm__ volatile("fwait" : "+m"(r));
   return r;
 }
 
 // Round an extended value once to double precision.
 inline double to_double(ext x) {
-  volatile double r = static_cast<double>(x);
-  __asm__ volatile("fwait" : : "m"(r));
+  double r = static_cast<double>(x);
+  __asm__ volatile("fwait" : "+m"(r));
   return r;
 }
 
