@@ -1,21 +1,13 @@
 // Times vorten end to end on a full-capacity profile: 40000 frequencies and
 // 20 layers (19 soil layers on the half-space), "VORTEN.TRF" included.
 // Prints every run, the median and the time per frequency and soil layer.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/support/timed_run.hpp"
 
 namespace {
 
@@ -36,45 +28,17 @@ std::string profile() {
   return all + text;
 }
 
-// One run of vorten in dir; returns the wall time in seconds.
-double run_once(const std::string& dir) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  char* argv[] = {const_cast<char*>(VORTEN_EXE), nullptr};
-  std::string previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  if (posix_spawn(&pid, VORTEN_EXE, &actions, nullptr, argv, environ) != 0) {
-    std::perror("posix_spawn");
-    std::exit(2);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  auto stop = std::chrono::steady_clock::now();
-  std::filesystem::current_path(previous);
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "vorten failed (status %d)\n", status);
-    std::exit(1);
-  }
-  return std::chrono::duration<double>(stop - start).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::atoi(argv[1]) : 9;
   if (runs < 1) runs = 1;
-  char pattern[] = "/tmp/vorten-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 2;
-  std::string dir = pattern;
-  std::ofstream(dir + "/VORTEN.DAT", std::ios::binary) << profile();
+  const std::string dir = benchsupport::make_scratch_dir("vorten-bench");
+  benchsupport::write_file(dir + "/VORTEN.DAT", profile());
 
   std::vector<double> seconds;
   for (int k = 0; k < runs; ++k) {
-    seconds.push_back(run_once(dir));
+    seconds.push_back(benchsupport::run_timed(VORTEN_EXE, dir).seconds);
     std::printf("run %d: %.3f s\n", k + 1, seconds.back());
   }
   auto size = std::filesystem::file_size(dir + "/VORTEN.TRF");
@@ -85,11 +49,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::sort(seconds.begin(), seconds.end());
-  double median = seconds[seconds.size() / 2];
-  if (seconds.size() % 2 == 0) median = (seconds[seconds.size() / 2 - 1] + median) / 2;
+  const benchsupport::Summary summary = benchsupport::summarize(seconds);
+  const double median = summary.median;
   std::printf("vorten, %d frequencies x %d soil layers, %d runs: median %.3f s (min %.3f, max %.3f)\n",
-              kFrequencies, kSoilLayers, runs, median, seconds.front(), seconds.back());
+              kFrequencies, kSoilLayers, runs, median, summary.fastest, summary.slowest);
   std::printf("per frequency %.2f us, per frequency and soil layer %.1f ns (target: under 1 s)\n",
               median / kFrequencies * 1e6, median / kFrequencies / kSoilLayers * 1e9);
   return median < 1.0 ? 0 : 1;

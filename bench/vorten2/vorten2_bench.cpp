@@ -2,12 +2,6 @@
 // layers on the half-space) with strongly nonlinear curves, a strain that takes several passes.
 // The passes are counted by running the same iteration in this process with the program's own
 // steps; prints every run, the median, the passes and the time per pass.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,14 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/timed_run.hpp"
 #include "records/fixed_column_io.hpp"
 #include "vorten2/curve_file.hpp"
 #include "vorten2/iteration_settings.hpp"
 #include "vorten2/run_state.hpp"
 #include "vorten2/strain_iteration.hpp"
 #include "vorten2/strain_run.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -68,32 +61,6 @@ std::string curves() {
   return all;
 }
 
-// One run of vorten2 in dir; returns the wall time in seconds.
-double run_once(const std::string& dir) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  char* argv[] = {const_cast<char*>(VORTEN2_EXE), nullptr};
-  std::string previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  if (posix_spawn(&pid, VORTEN2_EXE, &actions, nullptr, argv, environ) != 0) {
-    std::perror("posix_spawn");
-    std::exit(2);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  auto stop = std::chrono::steady_clock::now();
-  std::filesystem::current_path(previous);
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "vorten2 failed (status %d)\n", status);
-    std::exit(1);
-  }
-  return std::chrono::duration<double>(stop - start).count();
-}
-
 // The iteration of the run, in this process: returns the passes it takes and the seconds that
 // the passes took together (the reading of the inputs left out).
 int count_passes(const std::string& dir, double& iteration_seconds) {
@@ -134,18 +101,16 @@ int count_passes(const std::string& dir, double& iteration_seconds) {
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::atoi(argv[1]) : 7;
   if (runs < 1) runs = 1;
-  char pattern[] = "/tmp/vorten2-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 2;
-  std::string dir = pattern;
-  std::ofstream(dir + "/VORTEN2.INI", std::ios::binary) << settings();
-  std::ofstream(dir + "/VORTEN.DAT", std::ios::binary) << site();
-  std::ofstream(dir + "/CURVES.DAT", std::ios::binary) << curves();
+  const std::string dir = benchsupport::make_scratch_dir("vorten2-bench");
+  benchsupport::write_file(dir + "/VORTEN2.INI", settings());
+  benchsupport::write_file(dir + "/VORTEN.DAT", site());
+  benchsupport::write_file(dir + "/CURVES.DAT", curves());
 
   double iteration_seconds = 0;
   const int passes = count_passes(dir, iteration_seconds);
   std::vector<double> seconds;
   for (int k = 0; k < runs; ++k) {
-    seconds.push_back(run_once(dir));
+    seconds.push_back(benchsupport::run_timed(VORTEN2_EXE, dir).seconds);
     std::printf("run %d: %.3f s\n", k + 1, seconds.back());
   }
   auto size = std::filesystem::file_size(dir + "/VORTEN.TRF");
@@ -156,12 +121,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::sort(seconds.begin(), seconds.end());
-  double median = seconds[seconds.size() / 2];
-  if (seconds.size() % 2 == 0) median = (seconds[seconds.size() / 2 - 1] + median) / 2;
+  const benchsupport::Summary summary = benchsupport::summarize(seconds);
+  const double median = summary.median;
   std::printf(
       "vorten2, %d frequencies x %d soil layers, %d passes, %d runs: median %.3f s (min %.3f, max %.3f)\n",
-      kFrequencies, kSoilLayers, passes, runs, median, seconds.front(), seconds.back());
+      kFrequencies, kSoilLayers, passes, runs, median, summary.fastest, summary.slowest);
   std::printf("per pass %.3f s end to end (target: under 0.5 s); the passes alone, in process: %.3f s each\n",
               median / passes, iteration_seconds / passes);
   return median / passes < 0.5 ? 0 : 1;

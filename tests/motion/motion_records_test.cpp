@@ -10,6 +10,7 @@
 
 #include "records/fixed_column_io.hpp"
 #include "records/run_frame.hpp"
+#include "tests/support/in_scratch_directory.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace calc {
@@ -23,16 +24,8 @@ std::string report(const std::string& head, RunErrorCode code) {
   return "\r\nrun-time error " + head + "\r\n- " + std::string(error_message(code)) + "\r\n";
 }
 
-class MotionFiles : public ::testing::Test {
+class MotionFiles : public testsupport::InScratchDirectory {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(getcwd(previous_, sizeof previous_), previous_);
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  }
-  void TearDown() override {
-    close_all_files();
-    ASSERT_EQ(chdir(previous_), 0);
-  }
   void open_run_data(const std::string& bytes) {
     dir_.write("SDAT.DAT", bytes);
     open_input_file(kRunDataUnit, "SDAT.DAT");
@@ -41,8 +34,6 @@ class MotionFiles : public ::testing::Test {
     dir_.write("ACEL.DAT", bytes);
     open_input_file(kAccelerationUnit, "ACEL.DAT");
   }
-  testsupport::ScratchDir dir_;
-  char previous_[4096] = {};
   SpectraInput input_;
 };
 

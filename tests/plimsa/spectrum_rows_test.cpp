@@ -8,6 +8,7 @@
 #include "plimsa/spectrum_tables.hpp"
 #include "records/fixed_column_io.hpp"
 #include "tests/plimsa/run_frame_child.hpp"
+#include "tests/support/in_scratch_directory.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace calc {
@@ -15,11 +16,10 @@ namespace {
 
 const char* const kFiles[] = {"UMAX.SAL", "HE.SAL", "R.SAL", "XMAX.SAL"};
 
-class SpectrumRows : public ::testing::Test {
+class SpectrumRows : public testsupport::InScratchDirectory {
  protected:
   void SetUp() override {
-    ASSERT_EQ(getcwd(previous_, sizeof previous_), previous_);
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    InScratchDirectory::SetUp();
     // Row 2 of each table: table t, column c holds t + c/10 (column 1 of
     // the energy table stays 0, as in a run).
     for (int c = 1; c <= kSpectrumColumns; ++c) {
@@ -29,18 +29,12 @@ class SpectrumRows : public ::testing::Test {
       tables_.peak_displacement_table.cell(2, c) = 4 + c / 10.0f;
     }
   }
-  void TearDown() override {
-    close_all_files();
-    ASSERT_EQ(chdir(previous_), 0);
-  }
   void open_results() {
     open_output_file(kDuctilityUnit, "UMAX.SAL");
     open_output_file(kEnergyUnit, "HE.SAL");
     open_output_file(kStrengthUnit, "R.SAL");
     open_output_file(kDisplacementUnit, "XMAX.SAL");
   }
-  testsupport::ScratchDir dir_;
-  char previous_[4096] = {};
   SpectrumTables tables_;
 };
 

@@ -8,25 +8,14 @@
 #include <string>
 
 #include "records/number_fields.hpp"
+#include "tests/support/in_scratch_directory.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace calc {
 namespace {
 
 // Each test works in a scratch directory of its own and closes every unit.
-class RecordFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(getcwd(previous_, sizeof previous_), previous_);
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  }
-  void TearDown() override {
-    close_all_files();
-    ASSERT_EQ(chdir(previous_), 0);
-  }
-  testsupport::ScratchDir dir_;
-  char previous_[4096] = {};
-};
+using RecordFile = testsupport::InScratchDirectory;
 
 const RecordLayout kHeader("(F10.3,2I10)");
 const RecordLayout kLayer("(8F10.3)");

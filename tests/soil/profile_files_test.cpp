@@ -7,6 +7,7 @@
 
 #include "records/fixed_column_io.hpp"
 #include "records/run_frame.hpp"
+#include "tests/support/in_scratch_directory.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace calc {
@@ -14,19 +15,7 @@ namespace {
 
 // Runs the readers and the writer in a scratch directory (the files are
 // opened by name in the current directory).
-class ProfileFilesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    previous_ = here;
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  }
-  void TearDown() override { ASSERT_EQ(chdir(previous_.c_str()), 0); }
-
-  testsupport::ScratchDir dir_;
-  std::string previous_;
-};
+using ProfileFilesTest = testsupport::InScratchDirectory;
 
 // A profile as the strain-compatible program reads it: header with the target
 // peak, two layers, the curve-file name and one spectrum value per frequency.

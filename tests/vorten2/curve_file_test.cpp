@@ -9,6 +9,7 @@
 
 #include "records/ext.hpp"
 #include "records/fixed_column_io.hpp"
+#include "tests/support/in_scratch_directory.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/vorten2/site_files.hpp"
 #include "vorten2/iteration_settings.hpp"
@@ -18,26 +19,14 @@ namespace {
 
 using namespace calc::testing;
 
-class ReaderTest : public ::testing::Test {
+class ReaderTest : public testsupport::InScratchDirectory {
  protected:
-  void SetUp() override {
-    ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  }
-  void TearDown() override {
-    close_all_files();
-    EXPECT_EQ(chdir(previous_), 0);
-  }
-
   CurveTable read_curves(const std::string& bytes, std::int32_t soil_layer_count) {
     dir_.write("CURVES.DAT", bytes);
     CurveTable table;
     read_curve_file("  CURVES.DAT" + std::string(68, ' '), soil_layer_count, table);
     return table;
   }
-
-  testsupport::ScratchDir dir_;
-  char previous_[4096];
 };
 
 std::string point(double strain_percent, double modulus_ratio, double damping) {
