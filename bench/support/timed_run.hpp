@@ -57,6 +57,25 @@ inline TimedRun run_timed(const char* executable, const std::string& dir) {
   return {seconds, usage.ru_maxrss};
 }
 
+// `runs` timed runs in dir, each printed as it ends.
+inline std::vector<double> timed_runs(const char* executable, const std::string& dir, int runs) {
+  std::vector<double> seconds;
+  for (int k = 0; k < runs; ++k) {
+    seconds.push_back(run_timed(executable, dir).seconds);
+    std::printf("run %d: %.3f s\n", k + 1, seconds.back());
+  }
+  return seconds;
+}
+
+// True when the transfer file in dir holds `count` records of two fields;
+// says what it holds when not.
+inline bool holds_transfer_records(const std::string& dir, int count) {
+  const auto size = std::filesystem::file_size(dir + "/VORTEN.TRF");
+  if (size == static_cast<std::uintmax_t>(count) * 22u) return true;
+  std::fprintf(stderr, "VORTEN.TRF holds %ju bytes, not %d records\n", static_cast<std::uintmax_t>(size), count);
+  return false;
+}
+
 struct Summary {
   double median;
   double fastest;

@@ -36,18 +36,10 @@ int main(int argc, char** argv) {
   const std::string dir = benchsupport::make_scratch_dir("vorten-bench");
   benchsupport::write_file(dir + "/VORTEN.DAT", profile());
 
-  std::vector<double> seconds;
-  for (int k = 0; k < runs; ++k) {
-    seconds.push_back(benchsupport::run_timed(VORTEN_EXE, dir).seconds);
-    std::printf("run %d: %.3f s\n", k + 1, seconds.back());
-  }
-  auto size = std::filesystem::file_size(dir + "/VORTEN.TRF");
+  const std::vector<double> seconds = benchsupport::timed_runs(VORTEN_EXE, dir, runs);
+  const bool complete = benchsupport::holds_transfer_records(dir, kFrequencies);
   std::filesystem::remove_all(dir);
-  if (size != static_cast<std::uintmax_t>(kFrequencies) * 22u) {
-    std::fprintf(stderr, "VORTEN.TRF holds %ju bytes, not %d records\n", static_cast<std::uintmax_t>(size),
-                 kFrequencies);
-    return 1;
-  }
+  if (!complete) return 1;
 
   const benchsupport::Summary summary = benchsupport::summarize(seconds);
   const double median = summary.median;
