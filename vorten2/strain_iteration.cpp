@@ -26,27 +26,33 @@ constexpr float kHundred = 100.0f;
 void run_strain_iteration(StrainRunState& state) {
   for (;;) {
     ++state.pass_count;
-    at(positions::kTransferFunction);
-    compute_transfer_function(state.grid, state.layers, state.layer_count, state.transfer_work,
-                              [&state](std::int32_t j, float amplitude, float phase) {
-                                check_index(j, 1, FrequencyTable::kCapacity);
-                                state.amplitude(j) = amplitude;
-                                state.phase(j) = phase;
-                              });
-    estimate_effective_strain(state);
-
-    at(positions::kConvergenceTest);
-    if (strain_converged(state.effective_strain, state.previous_strain, state.settings.tolerance)) {
+    if (run_strain_pass(state)) {
       write_transfer_file(state);
       stop_run();
     }
     at(positions::kPassBound);
     if (state.pass_count >= kMaxStrainPasses) stop_unconverged(state.pass_count);
-
-    state.previous_strain = state.effective_strain;
-    update_layer_properties(state.effective_strain, state.curves, state.layer_count, state.initial,
-                            state.layers);
+    prepare_next_pass(state);
   }
+}
+
+bool run_strain_pass(StrainRunState& state) {
+  at(positions::kTransferFunction);
+  compute_transfer_function(state.grid, state.layers, state.layer_count, state.transfer_work,
+                            [&state](std::int32_t j, float amplitude, float phase) {
+                              check_index(j, 1, FrequencyTable::kCapacity);
+                              state.amplitude(j) = amplitude;
+                              state.phase(j) = phase;
+                            });
+  estimate_effective_strain(state);
+  at(positions::kConvergenceTest);
+  return strain_converged(state.effective_strain, state.previous_strain, state.settings.tolerance);
+}
+
+void prepare_next_pass(StrainRunState& state) {
+  state.previous_strain = state.effective_strain;
+  update_layer_properties(state.effective_strain, state.curves, state.layer_count, state.initial,
+                          state.layers);
 }
 
 void estimate_effective_strain(StrainRunState& state) {

@@ -21,6 +21,14 @@ inline constexpr std::int32_t kMaxStrainPasses = 1000;
 // and not yet written, layer_count in 2..20, the working layer values as the initial ones.
 [[noreturn]] void run_strain_iteration(StrainRunState& state);
 
+// One pass: the transfer function with the current soil properties, the effective strain from
+// it, and the convergence test against the strain of the pass before. True when converged.
+bool run_strain_pass(StrainRunState& state);
+
+// After a pass that did not converge: its strain becomes the previous one and every soil layer
+// takes the properties of its curve at that strain.
+void prepare_next_pass(StrainRunState& state);
+
 // From the amplitudes of the pass and the input spectrum: the surface displacement spectrum,
 // its peak, the scaled peak displacement and the effective strain of the pass.
 void estimate_effective_strain(StrainRunState& state);

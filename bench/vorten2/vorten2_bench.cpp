@@ -78,17 +78,10 @@ int count_passes(const std::string& dir, double& iteration_seconds) {
   auto start = std::chrono::steady_clock::now();
   for (;;) {
     ++passes;
-    compute_transfer_function(s.grid, s.layers, s.layer_count, s.transfer_work,
-                              [&s](std::int32_t j, float amplitude, float phase) {
-                                s.amplitude(j) = amplitude;
-                                s.phase(j) = phase;
-                              });
-    estimate_effective_strain(s);
+    const bool converged = run_strain_pass(s);
     std::printf("pass %d: effective strain %.6g\n", passes, s.effective_strain);
-    if (strain_converged(s.effective_strain, s.previous_strain, s.settings.tolerance)) break;
-    if (passes == kMaxStrainPasses) break;
-    s.previous_strain = s.effective_strain;
-    update_layer_properties(s.effective_strain, s.curves, s.layer_count, s.initial, s.layers);
+    if (converged || passes == kMaxStrainPasses) break;
+    prepare_next_pass(s);
   }
   iteration_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   close_all_files();

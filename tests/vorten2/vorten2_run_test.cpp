@@ -64,18 +64,10 @@ int replay_iteration(const ScratchDir& dir) {
   scale_input_spectrum(s);
   read_curve_file(std::string_view(s.curve_file_name.data(), s.curve_file_name.size()), s.layer_count - 1,
                   s.curves);
-  int passes = 0;
-  for (;;) {
+  int passes = 1;
+  while (!run_strain_pass(s)) {
+    prepare_next_pass(s);
     ++passes;
-    compute_transfer_function(s.grid, s.layers, s.layer_count, s.transfer_work,
-                              [&s](std::int32_t j, float amplitude, float phase) {
-                                s.amplitude(j) = amplitude;
-                                s.phase(j) = phase;
-                              });
-    estimate_effective_strain(s);
-    if (strain_converged(s.effective_strain, s.previous_strain, s.settings.tolerance)) break;
-    s.previous_strain = s.effective_strain;
-    update_layer_properties(s.effective_strain, s.curves, s.layer_count, s.initial, s.layers);
   }
   write_transfer_file(s);
   close_all_files();
