@@ -115,9 +115,20 @@ void PlasticLevel::elastic_sample(float gk) {
   event_time_ = to_single(ext(dt_) - event_time_);
   yielding_substep(event_time_, ext(gk) - s.ground_now);
   if (ext(trial_velocity_) * s.oscillator_velocity > 0) {
-    yielding_acceptance();
+    if (ext(trial_velocity_) * s.restoring_force > 0) {
+      yielding_acceptance();
+      s.ground_now = gk;
+      s.yield_state = 2;
+      return;
+    }
+    // The velocity already points away from the strength just reached (the
+    // force touches it at the end of a swing): no yielding, the rest of the
+    // step stays elastic.
+    const SubstepFactors rest = factors(event_time_);
+    elastic_substep(rest, ext(gk) - s.ground_now);
+    elastic_trial_force();
+    elastic_acceptance(rest);
     s.ground_now = gk;
-    s.yield_state = 2;
   } else {
     reversal(event_time_, gk);
   }

@@ -14,16 +14,23 @@ namespace calc {
 // that bound (F6096), so a degree of 1 or less reaches c4 outside them. The
 // span must hold min(degree + 1, 4) values at least.
 //
-// Linear (c3 = 0 in the quadratic) and one-real-root cubic results are
-// returned without an interval test. Otherwise the candidates are tried in
-// order and the first within [0, interval_length] (both ends included) is
-// taken, else the last candidate. For a cubic with three real roots and Q
-// exactly 0 (roots placed symmetrically about -s) the candidates are tried in
-// ascending order, so that the earliest instant in the interval is taken.
+// The candidates are tried in order and the first within [0, interval_length]
+// (both ends included) is taken; the linear form (c3 = 0 in the quadratic) and
+// a cubic with one real root have one candidate each. For a cubic with three
+// real roots and Q exactly 0 (roots placed symmetrically about -s) the
+// candidates are tried in ascending order, so that the earliest instant in the
+// interval is taken.
 //
-// Degenerate coefficients end the run: a quadratic without real roots through
-// the "sqrt" DOMAIN report, c2 = c3 = 0 through the divide-by-0 or invalid
-// trap.
+// When no candidate lies inside, the nearest to the interval is taken (the
+// earlier tried on a tie): one at most interval_length before the start is
+// returned as it is (the event happened just before the interval); one
+// farther before is clamped to 0, one beyond the end to interval_length. A
+// negative interval_length gives 0.
+//
+// A square-root argument below zero (the discriminant of the quadratic, R^6 -
+// Q*Q of the three-root form) can only come from rounding near a double root
+// and is taken as 0. Degenerate coefficients end the run: c2 = c3 = 0 through
+// the divide-by-0 or invalid trap.
 void root_in_interval(const std::int32_t& degree, std::span<const float> coefficients,
                       const float& interval_length, float& root);
 

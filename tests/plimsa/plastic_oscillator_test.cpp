@@ -92,6 +92,30 @@ TEST(PlasticSample, AVelocityProductOfZeroIsAReversal) {
   }
 }
 
+// omega 2, no damping, strength 1, a step of 1: moving down from u = -0.1875
+// (f = -0.75) at v = -0.5 under a ground rising from -0.75 to 0.75, the force
+// touches -1 at the bottom of the swing, where the velocity is already
+// positive. That is no yield: the rest of the step is elastic, the force comes
+// back from the strength, and the swing carries on to yield at +1 in a later
+// sample, with the work of the force positive throughout.
+TEST(PlasticSample, AYieldWithTheVelocityPointingAwayFromTheStrengthStaysElastic) {
+  LevelResults results;
+  PlasticLevel level(level_input(1.0f, 0.0f), 2.0f, 1.0f, results);
+  level.state = {-0.1875f, -0.5f, 0.0f, -0.75f, -0.75f, 1};
+  level.elastic_sample(0.75f);
+  EXPECT_EQ(level.state.yield_state, 1);
+  EXPECT_GT(level.state.oscillator_velocity, 0.0f);
+  EXPECT_GT(level.state.restoring_force, -1.0f);
+  EXPECT_NEAR(level.state.restoring_force, -1.0f, 1e-5f);
+  EXPECT_EQ(level.state.ground_now, 0.75f);
+  EXPECT_GT(results.energy, 0.0f);
+  level.run_sample(0.75f);
+  EXPECT_EQ(level.state.yield_state, 2);
+  EXPECT_EQ(level.state.restoring_force, 1.0f);
+  EXPECT_GT(level.state.oscillator_displacement, 0.25f);
+  EXPECT_GT(results.energy, 0.0f);
+}
+
 TEST(PlasticSample, TheVelocityProductIsNotRounded) {
   // 1.0E-30 * 2.0E-30 is below the single-precision range but not zero.
   LevelResults results;

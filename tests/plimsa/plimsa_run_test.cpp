@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -147,6 +148,45 @@ TEST(PlimsaRun, RunsTheBundledExampleThatTheGeneratorMakes) {
     EXPECT_EQ(rows.size(), 30u) << name;
     for (const std::string& row : rows) EXPECT_EQ(row.size(), 12u * 9) << name;
   }
+  // Period 3, factor 2: the force touches the strength at the bottom of a
+  // swing, with the velocity already pointing away from it; that sample stays
+  // elastic.
+  EXPECT_EQ(fields_of(crlf_lines(dir.read("UMAX.SAL"))[2])[3], "  .29941E+01");
+  EXPECT_EQ(fields_of(crlf_lines(dir.read("HE.SAL"))[2])[3], "  .17899E+00");
+  EXPECT_EQ(fields_of(crlf_lines(dir.read("XMAX.SAL"))[2])[3], "  .20323E-01");
+}
+
+// A near-fault velocity pulse: one wavelet of acceleration, then exactly
+// quiet ground. Events whose closed-form roots fall outside their step, or a
+// rounding just below a double root, must neither stop the run nor send the
+// oscillator past its strength: every period runs, and no energy is negative
+// where the period spans ten steps or more.
+TEST(PlimsaRun, AVelocityPulseRunsThroughEveryPeriod) {
+  std::vector<double> record(100, 0.0);
+  for (std::size_t k = 1; k < 75; ++k) {
+    const double t = 0.02 * static_cast<double>(k) - 0.75;
+    record[k] = std::exp(-(t / 0.375) * (t / 0.375)) * std::sin(2 * 3.141592653589793 * t);
+  }
+  ScratchDir dir;
+  dir.write("SDAT.DAT", header(100, "0.020", 4, 1, 20, "0.100", "0.100", "0.000") +
+                            values({1.0, 2.0, 4.0, 8.0}) + values({1000.0}));
+  dir.write("ACEL.DAT", acceleration_lines(record));
+  const RunResult r = run(dir);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_status, 0);
+  const std::vector<std::string> energy = crlf_lines(dir.read("HE.SAL"));
+  ASSERT_EQ(energy.size(), 20u);
+  for (std::size_t i = 1; i < energy.size(); ++i) {  // T = 0.2 s and longer: ten steps or more
+    for (const std::string& cell : fields_of(energy[i])) EXPECT_GE(value_of(cell), 0.0) << "period " << i + 1;
+  }
+  // Period 1 has all its events inside their steps: its row is as before.
+  const std::map<std::string, std::string> first_rows = {
+      {"UMAX.SAL", "  .10000E+01  .10203E+01  .15962E+03  .82188E+03  .24562E+04"},
+      {"HE.SAL", "  .00000E+00  .28453E-05  .13658E-01  .11677E-01  .68210E-02"},
+      {"R.SAL", "  .73524E+00  .73524E+00  .36762E+00  .18381E+00  .91905E-01"},
+      {"XMAX.SAL", "  .18624E-03  .19003E-03  .14863E-01  .38266E-01  .57180E-01"},
+  };
+  for (const auto& [name, row] : first_rows) EXPECT_EQ(crlf_lines(dir.read(name.c_str()))[0], row) << name;
 }
 
 // Properties of inelastic spectra that hold whatever the record: the

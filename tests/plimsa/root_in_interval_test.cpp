@@ -16,7 +16,6 @@ namespace {
 using testing_support::divide_by_zero_report;
 using testing_support::index_report;
 using testing_support::invalid_report;
-using testing_support::math_report;
 using testing_support::start_child_run;
 using testing_support::trap_report;
 
@@ -28,7 +27,8 @@ float root_of(std::int32_t degree, const std::vector<float>& coefficients, float
 
 TEST(RootInInterval, TakesTheRootThatItsBranchAndTheIntervalSelect) {
   // 2^-23 and 2^-24 below: the discriminant of the widening case exists in
-  // extended precision only (in single it is 0 and the root differs).
+  // extended precision only (in single it is 0 and both candidates are
+  // -(0.5 + 2^-24)).
   const float widening_c1 = 0.25f * (1.0f + 0x1p-22f);
   struct Case {
     std::int32_t degree;
@@ -36,30 +36,45 @@ TEST(RootInInterval, TakesTheRootThatItsBranchAndTheIntervalSelect) {
     float interval_length;
     float root;
   } cases[] = {
+      // A candidate inside the interval.
       {2, {-2, 0, 1}, 2, 1.4142135f},
-      {2, {-2, 0, 1}, 1, -1.4142135f},  // x2, outside the interval
-      {2, {1, -3, 2}, 1, 1.0f},         // upper end included
+      {2, {1, -3, 2}, 1, 1.0f},  // upper end included
       {2, {1, -3, 2}, 0.8f, 0.5f},
       {2, {-1, 3, -2}, 1, 0.5f},  // c3 < 0: x1 is the smaller root
       {2, {-1, 4, 0}, 1, 0.25f},
-      {2, {1, 4, 0}, 1, -0.25f},  // linear: no interval test
-      {2, {widening_c1, 1.0f + 0x1p-23f, 1}, 1, -(0.5f + 0x1p-23f)},
       {3, {1, -3, 2, 0}, 1, 1.0f},  // c4 = 0: the quadratic branch
       {3, {1, -3, 2, -0.0f}, 0.8f, 0.5f},
-      {3, {-2, 1, 0, 1}, 0.5f, 1.0f},     // one real root, no interval test
+      {3, {-2, 1, 0, 1}, 1, 1.0f},        // one real root
       {3, {1, -3, 0, 1}, 2, 1.5320858f},  // 1.532086 to seven digits; the exact root is 1.532089
       {3, {1, -3, 0, 1}, 1, 0.3472916f},
-      {3, {1, -3, 0, 1}, 0.2f, 0.3472916f},  // the last candidate, outside
-      {3, {0, 3, 0, 1}, 1, 0.0f},            // u = 1, v = -1
-      {3, {-8, 0, 0, 1}, 1, 2.0f},           // v = 0 contributes 0
-      {3, {-1, 3, -3, 1}, 1, 1.0f},          // (t - 1)^3: P = Q = 0, all candidates 1
-      {4, {-8, 0, 0, 1, 5}, 1, 2.0f},        // degree 4 uses c1 to c4
+      {3, {0, 3, 0, 1}, 1, 0.0f},      // u = 1, v = -1
+      {3, {-8, 0, 0, 1}, 2, 2.0f},     // v = 0 contributes 0
+      {3, {-1, 3, -3, 1}, 1, 1.0f},    // (t - 1)^3: P = Q = 0, all candidates 1
+      {4, {-8, 0, 0, 1, 5}, 2, 2.0f},  // degree 4 uses c1 to c4
+      // No candidate inside: the nearest one, kept when it lies at most one
+      // interval length before the start, else clamped to the nearer end.
+      {2, {1, 4, 0}, 1, -0.25f},                         // linear, just before the start
+      {2, {1, 4, 0}, 0.2f, 0.0f},                        // linear, farther before it
+      {2, {-2, 0, 1}, 1, 1.0f},                          // x1 = 1.41 beyond the end
+      {2, {widening_c1, 1.0f + 0x1p-23f, 1}, 1, -0.5f},  // x1 is nearer than x2
+      {2, {-6, 1, 1}, 0.5f, 0.5f},                       // 2 beyond, -3 far before
+      {2, {1, -3, 2}, -1, 0.0f},                         // a negative length
+      {3, {-2, 1, 0, 1}, 0.5f, 0.5f},                    // the one real root beyond
+      {3, {1, -3, 0, 1}, 0.2f, 0.2f},                    // x3 = 0.347 nearest
   };
   for (const Case& c : cases) {
     EXPECT_EQ(root_of(c.degree, c.c, c.interval_length), c.root)
         << "degree " << c.degree << " c1 " << c.c[0] << " c2 " << c.c[1] << " c3 " << c.c[2] << " length "
         << c.interval_length;
   }
+}
+
+TEST(RootInInterval, AnEqualDistanceTakesTheEarlierCandidateTried) {
+  // Roots 2 and -1 over [0, 1]: each lies 1 away from the interval. With
+  // c3 > 0, x1 = 2 is tried first and clamped to the end; with c3 < 0,
+  // x1 = -1 is tried first and kept, one interval length before the start.
+  EXPECT_EQ(root_of(2, {-2, -1, 1}, 1), 1.0f);
+  EXPECT_EQ(root_of(2, {2, 1, -1}, 1), -1.0f);
 }
 
 TEST(RootInInterval, SymmetricRootsAreTriedInAscendingOrder) {
@@ -71,8 +86,19 @@ TEST(RootInInterval, SymmetricRootsAreTriedInAscendingOrder) {
   EXPECT_NEAR(middle, 1.0f, 1e-5f);
   EXPECT_LT(middle, 1.0f);
   EXPECT_NEAR(root_of(3, c, 5), middle, 0.0f);
-  // No candidate inside: the last one tried, the largest root.
-  EXPECT_NEAR(root_of(3, c, 0.5f), 2.7320508f, 1e-5f);
+  // No candidate inside [0, 0.5]: the middle root is the nearest, clamped.
+  EXPECT_EQ(root_of(3, c, 0.5f), 0.5f);
+}
+
+TEST(RootInInterval, ASquareRootArgumentBelowZeroIsADoubleRoot) {
+  // t^2 + 1: the discriminant -4 is taken as 0, the double root at h = 0.
+  EXPECT_EQ(root_of(2, {1, 0, 1}, 1), 0.0f);
+  // Just short of (t + 1)^2: a double root just before the start, kept.
+  EXPECT_EQ(root_of(2, {1, 2, 1.0000001f}, 1), -0.99999988f);
+  // (t - a)^2 (t - b) with a = 7.15e-7 and b = 1.398: R^6 - Q*Q comes out
+  // below zero; the double root is found (within the deviation of the step
+  // constant) instead of ending the run.
+  EXPECT_NEAR(root_of(3, {-7.15271375e-13f, 2.00004411e-06f, -1.39813328f, 1}, 1), 7.15e-7f, 3e-6f);
 }
 
 TEST(RootInInterval, DegenerateCoefficientsEndTheRun) {
@@ -82,7 +108,6 @@ TEST(RootInInterval, DegenerateCoefficientsEndTheRun) {
     int status;
     std::string err;
   } cases[] = {
-      {2, {1, 0, 1}, 1, math_report("M6201", "sqrt: DOMAIN error")},  // t^2 + 1
       {2, {1, 0, 0}, 131, divide_by_zero_report()},
       {2, {0, 0, 0}, 129, invalid_report()},
       {3, {1, 0, 0, 0}, 131, divide_by_zero_report()},
