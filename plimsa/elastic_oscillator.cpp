@@ -27,21 +27,26 @@ float elastic_pass(const SpectraInput& input, float omega) {
   for (std::int32_t k = 1; k <= input.sample_count; ++k) {
     const float a0 = input.ground(k);
     check_index(std::int64_t{k} + 1, 1, kAccelerationSlots);
-    const float slope = to_single((ext(input.ground(k + 1)) - input.ground(k)) / dt);
+    float slope;
+    store_single(slope, (ext(input.ground(k + 1)) - input.ground(k)) / dt);
     const ext slope_term = ext(slope) / omega / omega;
-    const float p1 = to_single(-slope_term);
-    const float p0 = to_single((((ext(xi) * slope) * 2) / omega - a0) / omega / omega);
-    const float c1 = to_single(ext(x) - p0);
-    const float c2 = to_single(((ext(c1) * (ext(xi) * omega)) + v + slope_term) / omega);
+    float p1;
+    store_single(p1, -slope_term);
+    float p0;
+    store_single(p0, (((ext(xi) * slope) * 2) / omega - a0) / omega / omega);
+    float c1;
+    store_single(c1, ext(x) - p0);
+    float c2;
+    store_single(c2, ((ext(c1) * (ext(xi) * omega)) + v + slope_term) / omega);
     if (k == 1) {
       const ext theta = ext(omega) * dt;
       decay = m_exp(-(ext(dt) * (ext(xi) * omega)));
       sin_theta = m_sin(theta);
       cos_theta = m_cos(theta);
     }
-    x = to_single((cos_theta * c1 + sin_theta * c2) * decay + ext(p1) * dt + p0);
-    v = to_single((-((ext(c1) * omega) * sin_theta) + (ext(c2) * omega) * cos_theta) * decay -
-                  ((((ext(c1) * cos_theta + ext(c2) * sin_theta) * xi) * omega) * decay) + p1);
+    store_single(x, (cos_theta * c1 + sin_theta * c2) * decay + ext(p1) * dt + p0);
+    store_single(v, (-((ext(c1) * omega) * sin_theta) + (ext(c2) * omega) * cos_theta) * decay -
+                        ((((ext(c1) * cos_theta + ext(c2) * sin_theta) * xi) * omega) * decay) + p1);
     if (std::fabs(x) > p) p = std::fabs(x);
   }
   return p;
@@ -49,7 +54,7 @@ float elastic_pass(const SpectraInput& input, float omega) {
 
 void store_elastic_column(SpectrumTables& tables, std::int32_t i, float omega, float p) {
   tables.ductility_table.cell(i, 1) = 1.0f;
-  tables.strength_table.cell(i, 1) = to_single(ext(omega) * omega * p);
+  store_single(tables.strength_table.cell(i, 1), ext(omega) * omega * p);
   tables.peak_displacement_table.cell(i, 1) = p;
 }
 

@@ -61,11 +61,13 @@ class PlasticLevel {
   };
   SubstepFactors factors(float h) const;
 
-  void elastic_substep(const SubstepFactors& step, ext g);
+  // The elastic step of every sample: kept inline in the sample, so that the
+  // ground term stays on the x87 stack instead of travelling through memory.
+  [[gnu::always_inline]] inline void elastic_substep(const SubstepFactors& step, ext g);
   void elastic_substep_from_rest(const SubstepFactors& step, ext g);
-  void elastic_trial_force();
+  [[gnu::always_inline]] inline void elastic_trial_force();
   void yielding_substep(float h, ext d);
-  void elastic_acceptance(const SubstepFactors& step);
+  [[gnu::always_inline]] inline void elastic_acceptance(const SubstepFactors& step);
   void yielding_acceptance();
   void reversal(float h, float gk);
 

@@ -27,4 +27,18 @@ inline double to_double(ext x) {
   return r;
 }
 
+// Round an extended value once straight into its single-precision place (a
+// member, a table cell), waiting for the x87 unit right after the store: an
+// overflowing store traps there and leaves the place unwritten. The next
+// formula loads the value from that place, so it takes no detour through a
+// temporary and an SSE register.
+inline void store_single(float& place, ext x) {
+  __asm__ volatile("fstps %0\n\tfwait" : "=m"(place) : "t"(x) : "st");
+}
+
+// The same into a double-precision place.
+inline void store_double(double& place, ext x) {
+  __asm__ volatile("fstpl %0\n\tfwait" : "=m"(place) : "t"(x) : "st");
+}
+
 }  // namespace calc

@@ -85,6 +85,15 @@ int run(std::string_view scenario) {
     write_record(7, kOneReal, {stored});
     stop_run();
   }
+  if (scenario == "fp-overflow-store-in-place") {
+    // The same store straight into its place: the trap fires there too.
+    open_output_file(7, "OUT.SAL");
+    at(15);
+    float stored = 1.0f;
+    store_single(stored, ext(g_big) / ext(0.001f));
+    write_record(7, kOneReal, {stored});
+    stop_run();
+  }
   if (scenario == "fp-underflow") {
     float tiny = to_single(ext(1.0e-30f) * ext(1.0e-30f));
     float denormal = to_single(ext(1.0e-38f) / 1000);

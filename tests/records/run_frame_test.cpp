@@ -86,14 +86,17 @@ TEST(RunFrame, FloatingPointFaultsEndTheRunAtTheFault) {
       {"fp-divide", "driver(12) : ", "M6103: MATH", "divide by 0", 131},
       {"fp-divide-single", "driver(13) : ", "M6103: MATH", "divide by 0", 131},
       {"fp-overflow-store", "driver(14) : ", "M6104: MATH", "overflow", 132},
+      {"fp-overflow-store-in-place", "driver(15) : ", "M6104: MATH", "overflow", 132},
   };
   for (const Case& c : cases) {
     RunResult r = drive(dir, c.scenario);
     EXPECT_EQ(r.err, report(c.location, c.head, std::string("floating-point error: ") + c.kind)) << c.scenario;
     EXPECT_EQ(r.exit_status, c.status) << c.scenario;
+    // An overflowing store wrote no record: the file was created and left empty.
+    if (std::string(c.scenario).starts_with("fp-overflow-store")) {
+      EXPECT_EQ(dir.read("OUT.SAL"), "") << c.scenario;
+    }
   }
-  // The overflowing store wrote no record: the file was created and left empty.
-  EXPECT_EQ(dir.read("OUT.SAL"), "");
   RunResult r = drive(dir, "fp-underflow");
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(dir.read("OUT.SAL"), "  .19999E-40\r\n");
