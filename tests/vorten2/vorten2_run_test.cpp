@@ -263,9 +263,10 @@ TEST(Vorten2Run, AConsoleThatGoesAwayEndsTheRunAndKeepsTheRecords) {
   }
 }
 
-// Only the first 79 characters of a reply count, and the rest costs no memory: 8 MiB without a
-// line end end the same run as the name alone, at the same peak of memory. (The replies come
-// from files, so that this process is as small at each start.) A NUL in a reply refuses the name.
+// Only the first 79 characters of a reply count, and the rest costs no memory: a reply of 8 MiB
+// without a line end runs as the name alone does, at the same peak of memory. (The replies come
+// from files written piece by piece: the peak of a child counts this process as it was when the
+// child started.) A NUL in a reply refuses the name.
 TEST(Vorten2Run, APromptReplyCountsItsFirst79Characters) {
   const std::string name = std::string(75, 'C') + ".DAT";
   RunResult runs[2];
@@ -274,7 +275,14 @@ TEST(Vorten2Run, APromptReplyCountsItsFirst79Characters) {
     ScratchDir dir;
     write_half_space_site(dir);
     std::filesystem::rename(dir.file("CURVES.DAT"), dir.file(name));
-    dir.write("REPLY", k == 0 ? name + "\r\n" : name + std::string(8 * 1024 * 1024 - name.size(), 'X'));
+    if (k == 0) {
+      dir.write("REPLY", name + "\r\n");
+    } else {
+      std::ofstream reply(dir.file("REPLY"), std::ios::binary);
+      reply << name;
+      const std::string piece(64 * 1024, 'X');
+      for (int n = 0; n < 128; ++n) reply.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    }
     RunOptions options;
     options.stdin_file = "REPLY";
     runs[k] = run_vorten2(dir, options);
