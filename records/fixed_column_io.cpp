@@ -27,6 +27,8 @@ struct FileUnit {
   bool open = false;
   int number = 0;
   int fd = -1;
+  bool regular = false;    // a regular file, which has a length to cut
+  bool read_only = false;  // opened for reading only
   char name[kNameLength + 1] = {};
   std::size_t name_length = 0;
   Direction last = Direction::none;
@@ -92,9 +94,11 @@ RunErrorCode writing_code(int error) {
     case EACCES:
     case EBADF:
     case EPERM:
-    case EROFS:
-    case EINVAL: return RunErrorCode::F6421;
-    default: return RunErrorCode::F6422;  // full disk, file too large, short write
+    case EROFS: return RunErrorCode::F6421;
+    case ENOSPC:  // also a short write
+    case EFBIG:
+    case EDQUOT: return RunErrorCode::F6422;
+    default: return RunErrorCode::F6423;
   }
 }
 
@@ -107,16 +111,38 @@ std::string_view trim_blanks(std::string_view text) {
 bool access_refused(int error) { return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY; }
 
 // Read and write, else read only, else write only. Returns the descriptor or -1 with errno.
-int open_existing(const char* name) {
+int open_existing(const char* name, bool& read_only) {
+  read_only = false;
   int fd = ::open(name, O_RDWR | O_CLOEXEC);
   if (fd >= 0 || !access_refused(errno)) return fd;
   fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  read_only = fd >= 0;
   if (fd >= 0 || !access_refused(errno)) return fd;
   return ::open(name, O_WRONLY | O_CLOEXEC);
 }
 
+// Writes out what the unit's buffer holds and closes it; false with the
+// code of the failure when the system did not take it all.
+bool close_unit(FileUnit& u, RunErrorCode& failure);
+
+// The closing step of every run end, handed to the run frame.
+bool close_every_unit(ClosingFailure& first_failure) {
+  bool all_written = true;
+  for (FileUnit& u : g_units) {
+    if (!u.open) continue;
+    RunErrorCode code{};
+    if (!close_unit(u, code) && all_written) {
+      all_written = false;
+      first_failure = {code, u.file_name()};
+    }
+  }
+  return all_written;
+}
+
 // Connects the unit; `create` makes a missing file.
 void open_unit(int unit, std::string_view given_name, bool create) {
+  static const bool closing_handed_over = (set_run_end_closing(close_every_unit), true);
+  (void)closing_handed_over;
   std::string name(trim_blanks(given_name.substr(0, kNameLength)));
   if (name.empty()) name = prompt_for_file_name(unit);
   close_file(unit);
@@ -126,14 +152,18 @@ void open_unit(int unit, std::string_view given_name, bool create) {
     if (!g_units[k].open) slot = k;
   }
   if (slot < 0) error_stop(RunErrorCode::F6418, ReportOperation::open, name);
+  // The system takes a name up to its first NUL: another file than the one named.
+  if (name.find('\0') != std::string::npos) error_stop(RunErrorCode::F6412, ReportOperation::open, name);
 
-  int fd = open_existing(name.c_str());
+  bool read_only = false;
+  int fd = open_existing(name.c_str(), read_only);
   if (fd < 0 && errno == ENOENT && create) {
     fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   }
   if (fd < 0) error_stop(opening_code(errno), ReportOperation::open, name);
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (!regular && S_ISDIR(info.st_mode)) {
     ::close(fd);
     error_stop(RunErrorCode::F6414, ReportOperation::open, name);
   }
@@ -144,12 +174,14 @@ void open_unit(int unit, std::string_view given_name, bool create) {
   u.number = unit;
   set_slot_of_unit(unit, slot);
   u.fd = fd;
+  u.regular = regular;
+  u.read_only = read_only;
   u.name_length = name.size() < kNameLength ? name.size() : kNameLength;
   std::memcpy(u.name, name.data(), u.name_length);
 }
 
-// Writes out the buffered bytes; on failure the bytes are dropped and the
-// failure reported with `operation`, after `before_report` has run.
+// Writes out the buffered bytes, as many as the system takes; false with
+// errno when it took fewer. The buffer is empty afterwards either way.
 bool write_out(FileUnit& u) {
   const unsigned char* data = u.buffer;
   std::size_t left = static_cast<std::size_t>(u.pending);
@@ -399,22 +431,30 @@ void open_input_file(int unit, std::string_view name) { open_unit(unit, name, fa
 
 void open_output_file(int unit, std::string_view name) { open_unit(unit, name, true); }
 
+namespace {
+
+bool close_unit(FileUnit& u, RunErrorCode& failure) {
+  bool written = u.last != Direction::write || write_out(u);
+  if (!written) failure = writing_code(errno);
+  ::close(u.fd);
+  u.open = false;
+  set_slot_of_unit(u.number, -1);
+  return written;
+}
+
+}  // namespace
+
 void close_file(int unit) {
   int slot = find_slot(unit);
   if (slot < 0) return;
   FileUnit& u = g_units[slot];
-  bool written = u.last != Direction::write || write_out(u);
-  int error = errno;
-  ::close(u.fd);
-  u.open = false;
-  set_slot_of_unit(unit, -1);
-  if (!written) error_stop(writing_code(error), ReportOperation::close, u.file_name());
+  RunErrorCode failure{};
+  if (!close_unit(u, failure)) error_stop(failure, ReportOperation::close, u.file_name());
 }
 
 void close_all_files() {
-  for (int k = 0; k < kMaxUnits; ++k) {
-    if (g_units[k].open) close_file(g_units[k].number);
-  }
+  ClosingFailure first_failure;
+  if (!close_every_unit(first_failure)) error_stop(first_failure.code, ReportOperation::close, first_failure.file_name);
 }
 
 RecordReader::RecordReader(int unit, const RecordLayout& layout) : slot_(slot_of_open_unit(unit)), layout_(layout) {
@@ -463,9 +503,13 @@ void RecordReader::end() { skip_line(g_units[slot_]); }
 RecordWriter::RecordWriter(int unit, const RecordLayout& layout) : slot_(slot_of_open_unit(unit)), layout_(layout) {
   FileUnit& u = g_units[slot_];
   if (u.last != Direction::write) {
+    // A file opened for reading only refuses every write.
+    if (u.read_only) error_stop(RunErrorCode::F6421, ReportOperation::write, u.file_name());
     // The first write of an opening cuts the file at the position reached.
+    // Only a regular file has a length to cut: on a device or a pipe the
+    // writes themselves tell what the system takes.
     off_t reached = u.last == Direction::read ? u.buffer_start + u.position : 0;
-    if (ftruncate(u.fd, reached) != 0 || lseek(u.fd, reached, SEEK_SET) < 0) {
+    if (u.regular && (ftruncate(u.fd, reached) != 0 || lseek(u.fd, reached, SEEK_SET) < 0)) {
       error_stop(writing_code(errno), ReportOperation::write, u.file_name());
     }
     u.last = Direction::write;

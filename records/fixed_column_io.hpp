@@ -44,7 +44,9 @@ void open_input_file(int unit, std::string_view name);
 void open_output_file(int unit, std::string_view name);
 // Writes out buffered records and closes the unit; nothing for a closed unit.
 void close_file(int unit);
-// Closes every open unit (called at every end of a run).
+// Closes every open unit, each written out as far as the system takes it;
+// the first that fails ends the run with its report. Every run end closes the
+// units the same way: the first opening hands that step to the run frame.
 void close_all_files();
 
 // Destinations of a read besides int32 and float.

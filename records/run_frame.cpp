@@ -9,8 +9,6 @@
 #include <charconv>
 #include <cstring>
 
-#include "records/fixed_column_io.hpp"
-
 namespace calc {
 
 volatile int statement_position = 0;
@@ -22,6 +20,17 @@ int g_argc = 0;
 char** g_argv = nullptr;
 int g_next_argument = 1;
 bool g_console_line_open = false;
+RunEndClosing g_run_end_closing = nullptr;
+bool g_close_failure_reported = false;
+
+// Standard input, read in pieces by the file-name prompt alone: what a piece
+// holds after one reply stays for the next.
+struct InputBuffer {
+  char data[512];
+  std::size_t position = 0;
+  std::size_t valid = 0;
+};
+InputBuffer g_input;
 
 constexpr std::string_view kCrLf = "\r\n";
 
@@ -58,13 +67,21 @@ bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }
 
-void write_console(std::string_view bytes) { (void)write_all(STDOUT_FILENO, bytes); }
+[[noreturn]] void console_failure() { error_stop(RunErrorCode::F6422, ReportOperation::write, "CON"); }
+
+// Line ends, the stop line and the prompt are written without testing what
+// the system took, except that a console that has gone away (a pipe whose
+// reader has stopped) ends the run as a console line written in part does.
+void write_console(std::string_view bytes) {
+  if (!write_all(STDOUT_FILENO, bytes) && errno == EPIPE) console_failure();
+}
 
 void end_console_line_if_open() {
   if (g_console_line_open) write_console(kCrLf);
@@ -78,13 +95,11 @@ void on_float_trap(int, siginfo_t* info, void*) {
 }
 
 // One console line of at most 78 characters, by the console_line_open rule.
+// Its text must reach the console whole.
 void write_console_line(std::string_view text) {
-  if (g_console_line_open) write_console(kCrLf);
-  if (!text.empty() && !write_all(STDOUT_FILENO, text)) {
-    g_console_line_open = true;
-    error_stop(RunErrorCode::F6422, ReportOperation::write, "CON");
-  }
+  end_console_line_if_open();
   g_console_line_open = true;
+  if (!text.empty() && !write_all(STDOUT_FILENO, text)) console_failure();
 }
 
 std::string_view trim_blanks(std::string_view text) {
@@ -117,8 +132,11 @@ void start_run(const char* program_name, int argc, char** argv) {
   action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   sigaction(SIGFPE, &action, nullptr);
-  // A file grown beyond the size limit is reported as a full disk, not killed.
+  // A file grown beyond the size limit is reported as a full disk, and a
+  // console pipe without a reader as a failed console write: the failing
+  // call returns an error instead of killing the run.
   signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
 
   feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
 }
@@ -148,7 +166,10 @@ void stop_run() {
   end_run(0);
 }
 
-void error_stop(RunErrorCode code, ReportOperation operation, std::string_view file_name) {
+namespace {
+
+void write_error_report(RunErrorCode code, ReportOperation operation, std::string_view file_name) {
+  if (operation == ReportOperation::close) g_close_failure_reported = true;
   ReportText report;
   report.add(kCrLf);
   report.add_location();
@@ -170,6 +191,12 @@ void error_stop(RunErrorCode code, ReportOperation operation, std::string_view f
   report.add(error_message(code));
   report.add(kCrLf);
   (void)write_all(STDERR_FILENO, report.view());
+}
+
+}  // namespace
+
+void error_stop(RunErrorCode code, ReportOperation operation, std::string_view file_name) {
+  write_error_report(code, operation, file_name);
   end_run(1);
 }
 
@@ -227,9 +254,16 @@ void math_error_stop(std::string_view function_name, MathErrorType type) {
   end_run(1);
 }
 
+void set_run_end_closing(RunEndClosing closing) { g_run_end_closing = closing; }
+
 void end_run(int status) {
-  close_all_files();  // a failure here is reported by error_stop, which ends the run
-  end_console_line_if_open();
+  ClosingFailure failure;
+  if (g_run_end_closing != nullptr && !g_run_end_closing(failure)) {
+    if (!g_close_failure_reported) write_error_report(failure.code, ReportOperation::close, failure.file_name);
+    status = 1;
+  }
+  // The run is ending: a console that has gone away can no longer change it.
+  if (g_console_line_open) (void)write_all(STDOUT_FILENO, kCrLf);
   _exit(status);
 }
 
@@ -251,21 +285,39 @@ std::string prompt_for_file_name(int unit_number) {
     prompt.add("? ");
     write_console(prompt.view());
 
-    std::string reply;
+    // One line: its first characters are kept, the rest is dropped as it
+    // is read. A CR before the line end is not part of the reply.
+    char kept[kReplyLength];
+    std::size_t kept_length = 0;
+    std::size_t line_length = 0;
+    char last = 0;
     bool line_ended = false;
-    char c;
-    for (;;) {
-      ssize_t n = ::read(STDIN_FILENO, &c, 1);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      if (c == '\n') {
-        line_ended = true;
-        break;
+    while (!line_ended) {
+      if (g_input.position == g_input.valid) {
+        ssize_t n = ::read(STDIN_FILENO, g_input.data, sizeof g_input.data);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        g_input.position = 0;
+        g_input.valid = static_cast<std::size_t>(n);
       }
-      reply.push_back(c);
+      const char* start = g_input.data + g_input.position;
+      std::size_t available = g_input.valid - g_input.position;
+      const void* lf = std::memchr(start, '\n', available);
+      std::size_t part = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : available;
+      std::size_t copy = part < kReplyLength - kept_length ? part : kReplyLength - kept_length;
+      std::memcpy(kept + kept_length, start, copy);
+      kept_length += copy;
+      line_length += part;
+      if (part > 0) last = start[part - 1];
+      g_input.position += part;
+      if (lf != nullptr) {
+        g_input.position += 1;
+        line_ended = true;
+      }
     }
-    if (!reply.empty() && reply.back() == '\r') reply.pop_back();
-    std::string_view name = trim_blanks(std::string_view(reply).substr(0, kReplyLength));
+    std::size_t reply_length = line_length > 0 && last == '\r' ? line_length - 1 : line_length;
+    if (reply_length > kept_length) reply_length = kept_length;
+    std::string_view name = trim_blanks(std::string_view(kept, reply_length));
     if (!name.empty()) return std::string(name);
     // Standard input at its end: no name can come any more.
     if (!line_ended) error_stop(RunErrorCode::F6412, ReportOperation::open, "");
@@ -286,12 +338,13 @@ std::string_view error_message(RunErrorCode code) {
     case RunErrorCode::F6303: return "radix outside 2 to 36 in an integer field";
     case RunErrorCode::F6412: return "file name or access mode rejected as invalid";
     case RunErrorCode::F6414: return "access to the file denied";
-    case RunErrorCode::F6415: return "file created by another process while it was being opened";
+    case RunErrorCode::F6415: return "file not found, but its name exists and cannot be created";
     case RunErrorCode::F6416: return "file or directory not found";
     case RunErrorCode::F6417: return "too many open files";
     case RunErrorCode::F6418: return "more than 20 files open at once";
     case RunErrorCode::F6421: return "writing refused: access to the file denied";
     case RunErrorCode::F6422: return "disk full: not all data could be written";
+    case RunErrorCode::F6423: return "the system reported an error while writing";
     case RunErrorCode::F6500: return "the system reported an error while reading";
     case RunErrorCode::F6501: return "end of file reached before the record to be read";
     case RunErrorCode::F6990: return "iteration did not converge";

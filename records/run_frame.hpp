@@ -25,12 +25,13 @@ enum class RunErrorCode : int {
   F6303 = 6303,  // integer in radix form with a radix outside 2..36
   F6412 = 6412,  // opening rejected as invalid
   F6414 = 6414,  // access denied at opening
-  F6415 = 6415,  // file created by someone else meanwhile
+  F6415 = 6415,  // a name found missing exists when the file is created
   F6416 = 6416,  // file or path not found
   F6417 = 6417,  // no file handle left
   F6418 = 6418,  // more than 20 units open
   F6421 = 6421,  // write refused (access denied)
   F6422 = 6422,  // disk full
+  F6423 = 6423,  // write failed for another reason
   F6500 = 6500,  // read error
   F6501 = 6501,  // end of file
   F6990 = 6990,  // an iteration that did not converge
@@ -72,6 +73,19 @@ void console_notice(std::initializer_list<std::string_view> lines);
 [[noreturn]] void float_trap_stop(FloatTrapKind kind);
 [[noreturn]] void math_error_stop(std::string_view function_name, MathErrorType type);
 [[noreturn]] void end_run(int status);
+
+// The first file that could not be written out while all files were closed.
+struct ClosingFailure {
+  RunErrorCode code = RunErrorCode::F6422;
+  std::string_view file_name;
+};
+// The closing step of the run end: closes every open file, each written out
+// as far as the system takes it, and returns false with the first failure.
+using RunEndClosing = bool (*)(ClosingFailure& first_failure);
+// The record facility hands over its closing step before it opens a file.
+// end_run runs it once and decides whether its failure is still reported:
+// a run reports one close failure, whichever close it came from.
+void set_run_end_closing(RunEndClosing closing);
 
 // Obtains a file name for a unit whose name is blank: the next unused
 // command-line argument, else a prompt on standard output answered on

@@ -4,6 +4,9 @@
 
 namespace calc::positions {
 
+// The notice.
+inline constexpr int kWriteNotice = 1;
+
 // Iteration settings.
 inline constexpr int kOpenSettings = 10;
 inline constexpr int kReadSettings = 11;

@@ -17,6 +17,7 @@ namespace calc {
 namespace {
 
 void write_notice() {
+  at(positions::kWriteNotice);
   console_notice({
       "",
       "",

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "records/run_frame.hpp"
@@ -142,6 +143,40 @@ TEST(Dombral, FullDiskAndRefusedOutput) {
   EXPECT_EQ(r.err, report(9, "F6421: WRITE(IARIA.SAL)", calc::RunErrorCode::F6421));
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(locked.read("IARIA.SAL"), "kept\r\n");
+}
+
+// A result linked to something that is not a regular file: nothing is cut, and what the system
+// does with the writes decides the end of the run. The link itself stays as it was.
+TEST(Dombral, ResultLinkedElsewhere) {
+  struct Case {
+    const char* target;
+    int samples;  // 200 fill the buffer: the run writes it out while it goes on
+    std::string err;
+    int status;
+  } cases[] = {
+      {"/dev/null", 200, "", 0},
+      {"/dev/full", 200, report(9, "F6422: WRITE(IARIA.SAL)", calc::RunErrorCode::F6422), 1},
+      {"/dev/full", 1, report(12, "F6422: CLOSE(IARIA.SAL)", calc::RunErrorCode::F6422), 1},
+      // Takes a number only: the record is rejected as invalid.
+      {"/proc/self/clear_refs", 1, report(12, "F6423: CLOSE(IARIA.SAL)", calc::RunErrorCode::F6423), 1},
+      // A dangling link: the file is missing, yet its name cannot be created.
+      {"MISSING/IARIA.SAL", 1, report(4, "F6415: OPEN(IARIA.SAL)", calc::RunErrorCode::F6415), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + ", samples " + std::to_string(c.samples));
+    if (c.target[0] == '/' && !std::filesystem::exists(c.target)) continue;  // not on this system
+    ScratchDir dir;
+    dir.write("SDAT.DAT", "     " + std::to_string(c.samples) + "\r\n");
+    std::string acel;
+    for (int k = 0; k < c.samples; ++k) acel += "      1.0000\r\n";
+    dir.write("ACEL.DAT", acel);
+    std::filesystem::create_symlink(c.target, dir.file("IARIA.SAL"));
+    RunResult r = run(dir);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.exit_status, c.status);
+    EXPECT_EQ(r.out, kNotice + (c.status == 0 ? kStop : "\r\n"));
+    EXPECT_EQ(std::filesystem::read_symlink(dir.file("IARIA.SAL")), c.target);
+  }
 }
 
 }  // namespace

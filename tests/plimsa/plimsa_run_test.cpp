@@ -407,4 +407,48 @@ TEST(PlimsaRun, AResultFileThatCannotBeOpenedOrWrittenEndsTheRun) {
   }
 }
 
+// 200 periods of one level: 26 bytes a row, 5200 bytes in each result file, of which 5120 are
+// written out while the run goes on. A disk that holds 5150 bytes of a file makes the last
+// writing out of every result file fail. However many fail, one close failure is reported, and
+// each file holds what the disk took.
+TEST(PlimsaRun, ARunEndWithManyFilesFailingReportsOneClose) {
+  const auto run_data = [](int periods) {
+    return header(4, "0.010", 1, 1, periods, "0.010", "0.100", "0.050") + values({2.0}) + values({1000.0});
+  };
+  ScratchDir complete;
+  complete.write("SDAT.DAT", run_data(200));
+  complete.write("ACEL.DAT", kShortRecord);
+  ASSERT_EQ(run(complete).exit_status, 0);
+
+  struct Case {
+    const char* what;
+    int periods;
+    std::string err;
+  } cases[] = {
+      {"a fault in period 201, then the run end", 201,
+       index_report(RunErrorCode::F6096, pos::elastic_column) +
+           error_report("F6422: CLOSE(UMAX.SAL)", RunErrorCode::F6422, pos::elastic_column)},
+      {"the close of UMAX.SAL at the normal end, then the run end", 200,
+       error_report("F6422: CLOSE(UMAX.SAL)", RunErrorCode::F6422, pos::close_files)},
+  };
+  constexpr long kDisk = 5150;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("SDAT.DAT", run_data(c.periods));
+    dir.write("ACEL.DAT", kShortRecord);
+    RunOptions small_disk;
+    small_disk.file_size_limit = kDisk;
+    const RunResult r = run(dir, small_disk);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.out, kNotice + "\r\n");
+    for (const char* name : kResults) {
+      const std::string rows = complete.read(name);
+      ASSERT_EQ(rows.size(), 5200u) << name;
+      EXPECT_EQ(dir.read(name), rows.substr(0, kDisk)) << name;
+    }
+  }
+}
+
 }  // namespace

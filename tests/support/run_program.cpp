@@ -73,14 +73,31 @@ RunResult run_program(const std::string& program, const ScratchDir& dir, const R
   const std::string executable = drop_privileges ? reachable_copy(program) : program;
   int out_pipe[2], err_pipe[2], in_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
+  const bool console_reader_gone = options.stdout_closed_after && options.stdout_closed_after->empty();
+  if (console_reader_gone) {
+    close(out_pipe[0]);
+    out_pipe[0] = -1;
+  }
+  signal(SIGPIPE, SIG_IGN);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
+      if (fd >= 0) close(fd);
+    }
+    // The signals as a front end leaves them: the program decides about them itself.
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     if (chdir(dir.path().c_str()) != 0) _exit(250);
+    if (options.stdin_file) {
+      int fd = open(options.stdin_file->c_str(), O_RDONLY);
+      if (fd < 0) _exit(254);
+      dup2(fd, 0);
+      close(fd);
+    }
     if (options.stdout_file) {
       int fd = open(options.stdout_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
       if (fd < 0) _exit(253);
@@ -88,7 +105,6 @@ RunResult run_program(const std::string& program, const ScratchDir& dir, const R
       close(fd);
     }
     if (options.file_size_limit) {
-      signal(SIGXFSZ, SIG_IGN);
       rlimit limit{static_cast<rlim_t>(*options.file_size_limit), static_cast<rlim_t>(*options.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
@@ -105,39 +121,60 @@ RunResult run_program(const std::string& program, const ScratchDir& dir, const R
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
-  signal(SIGPIPE, SIG_IGN);
-  if (options.stdin_bytes) {
-    // Replies are short: they fit the pipe.
-    ssize_t ignored = ::write(in_pipe[1], options.stdin_bytes->data(), options.stdin_bytes->size());
-    (void)ignored;
-  }
-  close(in_pipe[1]);
+  fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
+
+  // Standard input is given while the outputs are read, so that a reply of
+  // any length gets through; it waits while the console reader is to go away.
+  const std::string no_input;
+  const std::string& input = options.stdin_bytes ? *options.stdin_bytes : no_input;
+  std::size_t given = 0;
+  bool input_held = options.stdout_closed_after && !console_reader_gone;
 
   RunResult result;
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_pipe[1], POLLOUT, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
-  int open_count = 2;
   char buffer[65536];
-  while (open_count > 0) {
-    if (poll(fds, 2, -1) < 0) {
+  for (;;) {
+    if (!input_held && fds[2].fd >= 0 && given == input.size()) {
+      close(fds[2].fd);
+      fds[2].fd = -1;
+    }
+    if (fds[0].fd < 0 && fds[1].fd < 0 && fds[2].fd < 0) break;
+    pollfd active[3];
+    int count = 0;
+    for (const pollfd& f : fds) {
+      if (f.fd >= 0 && !(f.events == POLLOUT && input_held)) active[count++] = f;
+    }
+    if (count == 0) break;
+    if (poll(active, static_cast<nfds_t>(count), -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    for (int k = 0; k < 2; ++k) {
-      if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+    for (int a = 0; a < count; ++a) {
+      if (active[a].revents == 0) continue;
+      if (active[a].fd == fds[2].fd) {
+        ssize_t n = ::write(fds[2].fd, input.data() + given, input.size() - given);
+        if (n > 0) given += static_cast<std::size_t>(n);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) given = input.size();  // the child reads no more
+        continue;
+      }
+      const int k = active[a].fd == fds[0].fd ? 0 : 1;
       ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[k]->append(buffer, static_cast<std::size_t>(n));
-      } else {
+      if (n > 0) sinks[k]->append(buffer, static_cast<std::size_t>(n));
+      const bool reader_leaves = k == 0 && input_held && result.out.ends_with(*options.stdout_closed_after);
+      if (n <= 0 || reader_leaves) {
         close(fds[k].fd);
         fds[k].fd = -1;
-        --open_count;
       }
+      if (reader_leaves) input_held = false;
     }
   }
+  if (fds[2].fd >= 0) close(fds[2].fd);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  result.peak_memory_kib = usage.ru_maxrss;
   return result;
 }
 

@@ -200,6 +200,10 @@ TEST(Vorten2Inputs, CurveFileFailures) {
   const FailureCase cases[] = {
       {"curve file missing", site_change([](Site& s) { s.curve_file_name = "   MISSING.DAT"; }), 1,
        file_report(kOpenCurveFile, RunErrorCode::F6416, "OPEN", "MISSING.DAT")},
+      // Cut at its NUL the name would be "CURVES.DAT", which is there.
+      {"a NUL inside the curve-file name",
+       site_change([](Site& s) { s.curve_file_name = std::string("CURVES.DAT\0.OLD", 15); }), 1,
+       file_report(kOpenCurveFile, RunErrorCode::F6412, "OPEN", std::string("CURVES.DAT\0.OLD", 15))},
       {"curve file empty", curves_change(""), 1,
        file_report(kReadCurveCount, RunErrorCode::F6501, "READ", "CURVES.DAT")},
       {"too few layer-curve records", curves_change(head), 1,

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "records/fixed_column_io.hpp"
@@ -205,6 +206,103 @@ TEST(Vorten2Run, BlankCurveFileNamePrompts) {
   write_small_site(named, 0.02, site);
   EXPECT_EQ(run_vorten2(named).exit_status, 0);
   EXPECT_EQ(named.read("VORTEN.TRF"), transfer);
+}
+
+// Only the half-space, on five frequencies, with a blank curve-file name: the records stay in the
+// buffer of "VORTEN.TRF" until the run end writes them out.
+void write_half_space_site(const ScratchDir& dir) {
+  Site site;
+  site.layers = {{800.0, 22.0, 0.0, 2.0}};
+  site.frequency_count = 5;
+  site.curve_file_name = "          ";
+  dir.write("VORTEN2.INI", settings_file(0.65, 0.02, 20.0));
+  dir.write("VORTEN.DAT", site_file(site));
+  dir.write("CURVES.DAT", curve_file({kSoftCurve}, 0));
+}
+
+const std::string kPrompt = "File name missing or blank - please enter file name\r\nUNIT 5? ";
+
+// A console that can take no more ends the run as a console line written in part does, wherever
+// it happens, and the run end still writes out and closes "VORTEN.TRF".
+TEST(Vorten2Run, AConsoleThatGoesAwayEndsTheRunAndKeepsTheRecords) {
+  struct Case {
+    const char* what;
+    RunOptions options;
+    std::string out;
+    std::string err;
+    std::optional<std::string> transfer;  // absent: not created
+  };
+  RunOptions reader_leaves_after_prompt;
+  reader_leaves_after_prompt.stdout_closed_after = kPrompt;
+  RunOptions no_reader;
+  no_reader.stdout_closed_after = "";
+  RunOptions full_device;
+  full_device.stdout_file = "/dev/full";
+  const Case cases[] = {
+      {"the reader leaves after the prompt", reader_leaves_after_prompt, kNotice + "\r\n" + kPrompt,
+       file_report(positions::kWriteUnitRecords, RunErrorCode::F6422, "WRITE", "CON"), unit_transfer_file(5)},
+      {"no reader from the start", no_reader, "",
+       file_report(positions::kWriteNotice, RunErrorCode::F6422, "WRITE", "CON"), std::nullopt},
+      {"standard output on /dev/full", full_device, "",
+       file_report(positions::kWriteNotice, RunErrorCode::F6422, "WRITE", "CON"), std::nullopt},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_half_space_site(dir);
+    c.options.stdin_bytes = "CURVES.DAT\n";
+    const RunResult r = run_vorten2(dir, c.options);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    if (c.transfer) {
+      EXPECT_EQ(dir.read("VORTEN.TRF"), *c.transfer);
+    } else {
+      EXPECT_FALSE(dir.exists("VORTEN.TRF"));
+    }
+  }
+}
+
+// Only the first 79 characters of a reply count, and the rest costs no memory: a reply of 8 MiB
+// without a line end runs as the name alone does, at the same peak of memory. (The replies come
+// from files written piece by piece: the peak of a child counts this process as it was when the
+// child started.) A NUL in a reply refuses the name.
+TEST(Vorten2Run, APromptReplyCountsItsFirst79Characters) {
+  const std::string name = std::string(75, 'C') + ".DAT";
+  RunResult runs[2];
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k == 0 ? "short reply" : "8 MiB reply");
+    ScratchDir dir;
+    write_half_space_site(dir);
+    std::filesystem::rename(dir.file("CURVES.DAT"), dir.file(name));
+    if (k == 0) {
+      dir.write("REPLY", name + "\r\n");
+    } else {
+      std::ofstream reply(dir.file("REPLY"), std::ios::binary);
+      reply << name;
+      const std::string piece(64 * 1024, 'X');
+      for (int n = 0; n < 128; ++n) reply.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    }
+    RunOptions options;
+    options.stdin_file = "REPLY";
+    runs[k] = run_vorten2(dir, options);
+    EXPECT_EQ(runs[k].exit_status, 0) << runs[k].err;
+    EXPECT_EQ(runs[k].out, kNotice + "\r\n" + kPrompt + kStop);
+    EXPECT_EQ(dir.read("VORTEN.TRF"), unit_transfer_file(5));
+  }
+  EXPECT_LT(runs[1].peak_memory_kib, runs[0].peak_memory_kib + 1024);
+
+  // Cut at its NUL the reply would name "CURVES.DAT", which is there.
+  ScratchDir dir;
+  write_half_space_site(dir);
+  RunOptions nul_reply;
+  nul_reply.stdin_bytes = std::string("CURVES.DAT\0X\n", 13);
+  const RunResult r = run_vorten2(dir, nul_reply);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out, kNotice + "\r\n" + kPrompt + "\r\n");
+  EXPECT_EQ(r.err, file_report(positions::kOpenCurveFile, RunErrorCode::F6412, "OPEN",
+                               std::string("CURVES.DAT\0X", 12)));
+  EXPECT_EQ(dir.read("VORTEN.TRF"), "");
 }
 
 // A strain that never settles (a tolerance of 0 is never undercut) ends at the pass bound with a
