@@ -21,6 +21,10 @@ struct InitialLayerValues {
   std::array<float, LayerTable::kCapacity + 1> initial_damping_percent{};
 };
 
+// Passes after which a strain that has not settled ends the run with a failure report. A
+// converging profile needs a few tens of passes at most.
+inline constexpr std::int32_t kMaxStrainPasses = 1000;
+
 struct StrainRunState {
   // Inputs.
   IterationSettings settings;
@@ -45,6 +49,8 @@ struct StrainRunState {
   float peak_displacement = 0;
   float effective_strain = 0;
   std::int32_t pass_count = 0;
+  // effective_strain of every pass that did not converge, pass k at index k - 1.
+  std::array<float, kMaxStrainPasses> pass_strains{};
   TransferWork transfer_work;
 };
 

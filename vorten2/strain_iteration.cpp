@@ -1,5 +1,6 @@
 #include "vorten2/strain_iteration.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "records/ext.hpp"
@@ -21,6 +22,11 @@ constexpr float kHundred = 100.0f;
   std::string message = "effective strain did not converge after " + std::to_string(passes) + " passes";
   failure_stop(RunErrorCode::F6990, message);
 }
+
+[[noreturn]] void stop_repeating(std::int32_t passes) {
+  std::string message = "effective strain repeats after " + std::to_string(passes) + " passes without converging";
+  failure_stop(RunErrorCode::F6990, message);
+}
 }  // namespace
 
 void run_strain_iteration(StrainRunState& state) {
@@ -32,6 +38,7 @@ void run_strain_iteration(StrainRunState& state) {
     }
     at(positions::kPassBound);
     if (state.pass_count >= kMaxStrainPasses) stop_unconverged(state.pass_count);
+    if (strain_repeats(state)) stop_repeating(state.pass_count);
     prepare_next_pass(state);
   }
 }
@@ -53,6 +60,15 @@ void prepare_next_pass(StrainRunState& state) {
   state.previous_strain = state.effective_strain;
   update_layer_properties(state.effective_strain, state.curves, state.layer_count, state.initial,
                           state.layers);
+}
+
+bool strain_repeats(StrainRunState& state) {
+  check_index(state.pass_count, 1, kMaxStrainPasses - 1);
+  const auto earlier = state.pass_strains.begin();
+  const auto end = earlier + (state.pass_count - 1);
+  const bool repeats = std::find(earlier, end, state.effective_strain) != end;
+  *end = state.effective_strain;
+  return repeats;
 }
 
 void estimate_effective_strain(StrainRunState& state) {
@@ -89,7 +105,8 @@ void update_layer_properties(float effective_strain, const CurveTable& curves, s
     const auto index = static_cast<std::size_t>(layer);
     const std::int64_t first = std::int64_t{curves.curve_start[index]} + 1;
     const std::int64_t last = std::int64_t{curves.curve_start[index + 1]} - 1;
-    for (std::int64_t position = first; position <= last; ++position) {
+    std::int64_t position = first;
+    for (; position <= last; ++position) {
       at(positions::kCurveScan);
       check_index(position, 1, CurveTable::kPointCapacity);
       const auto p = static_cast<std::size_t>(position);
@@ -108,6 +125,16 @@ void update_layer_properties(float effective_strain, const CurveTable& curves, s
                                         damping[q]) *
                                        initial.initial_damping_percent[index]);
       break;
+    }
+    if (position > last && first <= last) {
+      // No point lies above the strain: the curve holds at its last point, not extrapolated.
+      check_index(last, 1, CurveTable::kPointCapacity);
+      const auto p = static_cast<std::size_t>(last);
+      SoilLayer& soil = layers.layer(layer);
+      at(positions::kLayerVelocity);
+      soil.shear_velocity = to_single(ext(ratio[p]) * initial.initial_shear_velocity[index]);
+      at(positions::kLayerDamping);
+      soil.damping_percent = to_single(ext(damping[p]) * initial.initial_damping_percent[index]);
     }
   }
 }

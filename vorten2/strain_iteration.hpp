@@ -11,14 +11,11 @@
 
 namespace calc {
 
-// Passes after which a strain that has not settled ends the run with a failure report. A
-// converging profile needs a few tens of passes at most.
-inline constexpr std::int32_t kMaxStrainPasses = 1000;
-
 // Repeats the pass until the effective strain converges, then writes "VORTEN.TRF" and ends the
-// run with stop_run. At kMaxStrainPasses passes without convergence the run ends with the
-// failure report F6990 and "VORTEN.TRF" unwritten. Precondition: "VORTEN.TRF" open on unit 6
-// and not yet written, layer_count in 2..20, the working layer values as the initial ones.
+// run with stop_run. At kMaxStrainPasses passes without convergence, or earlier at a pass whose
+// strain an earlier pass already had, the run ends with the failure report F6990 and
+// "VORTEN.TRF" unwritten. Precondition: "VORTEN.TRF" open on unit 6 and not yet written,
+// layer_count in 2..20, the working layer values as the initial ones, pass_count 0.
 [[noreturn]] void run_strain_iteration(StrainRunState& state);
 
 // One pass: the transfer function with the current soil properties, the effective strain from
@@ -29,6 +26,12 @@ bool run_strain_pass(StrainRunState& state);
 // takes the properties of its curve at that strain.
 void prepare_next_pass(StrainRunState& state);
 
+// After pass pass_count (1 .. kMaxStrainPasses - 1) did not converge: keeps its strain in
+// pass_strains and tells whether an earlier pass had the same stored strain. The soil properties
+// of the next pass follow from that strain alone, so the passes from there on can only repeat
+// passes that did not converge.
+bool strain_repeats(StrainRunState& state);
+
 // From the amplitudes of the pass and the input spectrum: the surface displacement spectrum,
 // its peak, the scaled peak displacement and the effective strain of the pass.
 void estimate_effective_strain(StrainRunState& state);
@@ -38,9 +41,10 @@ void estimate_effective_strain(StrainRunState& state);
 bool strain_converged(float effective_strain, float previous_strain, float tolerance);
 
 // Every soil layer I = 1 .. layer_count - 1 takes the velocity and damping that curve I gives at
-// `effective_strain`: the first segment whose right point's strain exceeds the strain, as
-// factors on the initial values; a strain at or above the curve's last point, or a curve with
-// fewer than two points, leaves the layer as it is.
+// `effective_strain`, as factors on the initial values: interpolated on the first segment whose
+// right point's strain exceeds the strain; where no point's strain does, the values of the
+// curve's last point in position order (no extrapolation upwards). A curve with fewer than two
+// points leaves the layer as it is.
 void update_layer_properties(float effective_strain, const CurveTable& curves, std::int32_t layer_count,
                              const InitialLayerValues& initial, LayerTable& layers);
 

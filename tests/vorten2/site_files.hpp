@@ -20,7 +20,9 @@ inline std::string e10(double value) {
   return text;
 }
 // f10, or e10 for values too wide for ten columns in fixed-point form.
-inline std::string real10(double value) { return value < 1e6 && value > -1e5 ? f10(value) : e10(value); }
+inline std::string real10(double value, int decimals = 3) {
+  return value < 1e6 && value > -1e5 ? f10(value, decimals) : e10(value);
+}
 inline std::string i10(long long value) {
   char text[64];
   std::snprintf(text, sizeof text, "%10lld", value);
@@ -41,6 +43,7 @@ struct Site {
   long long frequency_count = 16;
   long long layer_count = -1;  // -1: the number of layers given
   double target_peak_acceleration = 250.0;
+  int target_decimals = 3;
   std::vector<Layer> layers = {{180.0, 17.5, 6.0, 5.0}, {300.0, 19.0, 10.0, 3.0}, {800.0, 22.0, 0.0, 2.0}};
   std::string curve_file_name = "CURVES.DAT";
   std::vector<double> spectrum;  // empty: a smooth spectrum of frequency_count values
@@ -60,7 +63,7 @@ inline std::string site_file(const Site& site) {
   const long long layer_count =
       site.layer_count == -1 ? static_cast<long long>(site.layers.size()) : site.layer_count;
   std::string bytes = line(f10(site.max_frequency) + i10(site.frequency_count) + i10(layer_count) +
-                           real10(site.target_peak_acceleration));
+                           real10(site.target_peak_acceleration, site.target_decimals));
   for (const Layer& l : site.layers) {
     bytes += line(real10(l.shear_velocity) + real10(l.unit_weight) + real10(l.thickness) +
                   real10(l.damping_percent));

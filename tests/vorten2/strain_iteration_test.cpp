@@ -64,53 +64,67 @@ Column column_of(const std::vector<std::pair<float, float>>& soil) {
   return column;
 }
 
-TEST(UpdateLayerProperties, CurveWorkedExample) {
-  const CurveTable curves = curves_of({kExampleCurve});
+// The strain of a point stored from its strain_percent, as the curve file stores it.
+float stored_strain(float strain_percent) { return to_single(ext(strain_percent) / 100.0f); }
+
+// One soil layer (initial 200.0 and 5.0, last set to 150.0 and 9.0 by an earlier pass) looks its
+// curve up at one strain.
+TEST(UpdateLayerProperties, CurveLookup) {
   struct Case {
+    const char* what;
+    std::vector<Point> curve;
     float strain;
     double velocity, damping, within;
   };
   const Case cases[] = {
-      {0.00005f, 180.2020, 7.474748, 0.5e-4},      // between the first two points
-      {0.0000005f, 200.2020, 4.974748, 0.5e-4},    // below the first point: the first segment extrapolated
-      {curves.curve_strain[2], 160.0, 10.0, 0.0},  // at the second point: the next segment at its left end
+      {"between the first two points", kExampleCurve, 0.00005f, 180.2020, 7.474748, 0.5e-4},
+      {"below the first point: the first segment extrapolated", kExampleCurve, 0.0000005f, 200.2020, 4.974748,
+       0.5e-4},
+      {"at the second point: the next segment at its left end", kExampleCurve, stored_strain(0.01f), 160.0,
+       10.0, 0.0},
+      // sqrt(0.16) * 200 and 4.0 * 5.0: no extrapolation upwards, and neither kept nor reset.
+      {"at the last point", kExampleCurve, stored_strain(1.0f), 80.0, 20.0, 0.0},
+      {"above the last point", kExampleCurve, 0.02f, 80.0, 20.0, 0.0},
+      {"strains not increasing: the last point in position order",
+       {{0.0001f, 1.0f, 1.0f}, {1.0f, 0.16f, 4.0f}, {0.01f, 0.64f, 2.0f}}, 0.02f, 160.0, 10.0, 0.0},
+      {"a curve of one point: no segment, the values stay", {{0.001f, 0.25f, 3.0f}}, 0.02f, 150.0, 9.0, 0.0},
+      {"a curve without points", {}, 0.02f, 150.0, 9.0, 0.0},
   };
   for (const Case& c : cases) {
+    const CurveTable curves = curves_of({c.curve});
     Column column = column_of({{200.0f, 5.0f}});
+    column.layers.layer(1).shear_velocity = 150.0f;
+    column.layers.layer(1).damping_percent = 9.0f;
     update_layer_properties(c.strain, curves, column.layer_count, column.initial, column.layers);
-    EXPECT_NEAR(column.layers.layer(1).shear_velocity, c.velocity, c.within) << c.strain;
-    EXPECT_NEAR(column.layers.layer(1).damping_percent, c.damping, c.within * 0.1) << c.strain;
+    EXPECT_NEAR(column.layers.layer(1).shear_velocity, c.velocity, c.within) << c.what;
+    EXPECT_NEAR(column.layers.layer(1).damping_percent, c.damping, c.within * 0.1) << c.what;
   }
-  // Above the last point: no extrapolation upwards, and no reset to the initial values.
-  Column column = column_of({{200.0f, 5.0f}});
-  column.layers.layer(1).shear_velocity = 150.0f;
-  column.layers.layer(1).damping_percent = 9.0f;
-  update_layer_properties(0.02f, curves, column.layer_count, column.initial, column.layers);
-  EXPECT_EQ(column.layers.layer(1).shear_velocity, 150.0f);
-  EXPECT_EQ(column.layers.layer(1).damping_percent, 9.0f);
 }
 
 // Layer I takes curve I: a curve of one point gives no segment, a layer above curve_count has no
-// curve, curves beyond the soil layers serve nobody, and the half-space never changes.
+// curve, curves beyond the soil layers serve nobody, and the half-space never changes; at a
+// strain inside the curves and at one above every point.
 TEST(UpdateLayerProperties, LayersWithoutSegmentsKeepTheirValues) {
   const CurveTable curves = curves_of({kExampleCurve, {{0.001f, 0.5f, 3.0f}}, kExampleCurve, kExampleCurve});
   ASSERT_EQ(curves.curve_start[2], 4);
   ASSERT_EQ(curves.curve_start[3], 5);
-  Column column = column_of({{200.0f, 5.0f}, {300.0f, 4.0f}, {400.0f, 3.0f}});
   CurveTable two_curves = curves;
   two_curves.curve_count = 2;
   two_curves.curve_start[4] = 0;  // as the file leaves the entries above curve_count + 1
   two_curves.curve_start[5] = 0;
-  const LayerTable before = column.layers;
-  update_layer_properties(0.00005f, two_curves, column.layer_count, column.initial, column.layers);
-  EXPECT_NEAR(column.layers.layer(1).shear_velocity, 180.2020, 0.5e-4);
-  for (int i : {2, 4}) {
-    EXPECT_EQ(column.layers.layer(i).shear_velocity, before.layer(i).shear_velocity) << i;
-    EXPECT_EQ(column.layers.layer(i).damping_percent, before.layer(i).damping_percent) << i;
+  for (const auto& [strain, velocity] : {std::pair{0.00005f, 180.2020}, std::pair{0.02f, 80.0}}) {
+    Column column = column_of({{200.0f, 5.0f}, {300.0f, 4.0f}, {400.0f, 3.0f}});
+    const LayerTable before = column.layers;
+    update_layer_properties(strain, two_curves, column.layer_count, column.initial, column.layers);
+    EXPECT_NEAR(column.layers.layer(1).shear_velocity, velocity, 0.5e-4) << strain;
+    for (int i : {2, 4}) {
+      EXPECT_EQ(column.layers.layer(i).shear_velocity, before.layer(i).shear_velocity) << i << " " << strain;
+      EXPECT_EQ(column.layers.layer(i).damping_percent, before.layer(i).damping_percent) << i << " " << strain;
+    }
+    // Layer 3 is curve_count + 1: its upper entry is 0, so its scan is empty too.
+    EXPECT_EQ(column.layers.layer(3).shear_velocity, 400.0f) << strain;
+    EXPECT_EQ(column.layers.layer(3).damping_percent, 3.0f) << strain;
   }
-  // Layer 3 is curve_count + 1: its upper entry is 0, so its scan is empty too.
-  EXPECT_EQ(column.layers.layer(3).shear_velocity, 400.0f);
-  EXPECT_EQ(column.layers.layer(3).damping_percent, 3.0f);
 }
 
 // Points are taken in position order: the first point whose strain exceeds the strain decides,
@@ -182,6 +196,32 @@ TEST(StrainConverged, QuotientIsNotRounded) {
   FAIL() << "no strain found whose quotient rounds up to the tolerance";
 }
 
+// The strain of every pass that did not converge is kept; a strain that an earlier pass of the
+// run already had, any earlier pass and the stored single value exactly, is a repetition.
+TEST(StrainRepeats, AnEarlierPassHadTheStrain) {
+  const float a = 0.0003f, b = 0.00031f, c = 0.00032f;
+  struct Case {
+    const char* what;
+    std::vector<float> strains;
+    int repeating_pass;  // 0: none
+  };
+  const Case cases[] = {
+      {"all different", {a, b, c}, 0},
+      {"a fixed point", {a, b, b}, 3},
+      {"a cycle of two passes", {a, b, c, b}, 4},
+      {"back to the first pass", {a, b, c, a}, 4},
+      {"one bit apart", {a, std::nextafter(a, 1.0f), std::nextafter(a, 0.0f)}, 0},
+  };
+  for (const Case& k : cases) {
+    auto state = std::make_unique<StrainRunState>();
+    for (std::size_t pass = 1; pass <= k.strains.size(); ++pass) {
+      state->pass_count = static_cast<std::int32_t>(pass);
+      state->effective_strain = k.strains[pass - 1];
+      EXPECT_EQ(strain_repeats(*state), static_cast<int>(pass) == k.repeating_pass) << k.what << ", pass " << pass;
+    }
+  }
+}
+
 TEST(EstimateEffectiveStrain, DisplacementSpectrumPeakAndStrain) {
   auto state = std::make_unique<StrainRunState>();
   StrainRunState& s = *state;
@@ -224,26 +264,31 @@ TEST(StrainIterationDeathTest, FaultsOfTheUpdate) {
   // A negative point count made curve 2 start at position -3.
   CurveTable shifted = curves_of({kExampleCurve, kExampleCurve});
   shifted.curve_start[2] = -3;
+  // A last point whose damping factor times the initial damping leaves the single range.
+  const CurveTable huge_damping = curves_of({{{0.0001f, 1.0f, 1.0f}, {0.01f, 0.64f, 1.0e38f}}});
   struct Case {
     const char* what;
     const CurveTable* curves;
     std::int32_t layer_count;
+    float strain;
     int status;
     std::string report;
   };
   const Case cases[] = {
-      {"zero-width segment", &flat, 2, trap_status(FloatTrapKind::divide_by_zero),
+      {"zero-width segment", &flat, 2, 0.00001f, trap_status(FloatTrapKind::divide_by_zero),
        trap_report(positions::kLayerVelocity, FloatTrapKind::divide_by_zero)},
-      {"zero-width segment, equal ratios", &flat_equal, 2, trap_status(FloatTrapKind::invalid),
+      {"zero-width segment, equal ratios", &flat_equal, 2, 0.00001f, trap_status(FloatTrapKind::invalid),
        trap_report(positions::kLayerVelocity, FloatTrapKind::invalid)},
-      {"position below 1", &shifted, 3, 1, index_report(positions::kCurveScan, RunErrorCode::F6096)},
+      {"position below 1", &shifted, 3, 0.00001f, 1, index_report(positions::kCurveScan, RunErrorCode::F6096)},
+      {"last point's damping overflows", &huge_damping, 2, 0.02f, trap_status(FloatTrapKind::overflow),
+       trap_report(positions::kLayerDamping, FloatTrapKind::overflow)},
   };
   for (const Case& c : cases) {
     EXPECT_EXIT(
         {
           start_run("vorten2", 0, nullptr);
           Column column = column_of({{200.0f, 5.0f}, {300.0f, 4.0f}});
-          update_layer_properties(0.00001f, *c.curves, c.layer_count, column.initial, column.layers);
+          update_layer_properties(c.strain, *c.curves, c.layer_count, column.initial, column.layers);
           std::exit(0);
         },
         ::testing::ExitedWithCode(c.status), ::testing::Matcher<const std::string&>(c.report))

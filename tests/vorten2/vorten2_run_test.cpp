@@ -305,11 +305,33 @@ TEST(Vorten2Run, APromptReplyCountsItsFirst79Characters) {
   EXPECT_EQ(dir.read("VORTEN.TRF"), "");
 }
 
-// A strain that never settles (a tolerance of 0 is never undercut) ends at the pass bound with a
+// A tolerance of 0 is never undercut: the strain settles on one value after a few passes, and
+// from there every pass would repeat the one before. The run ends at the first repetition with a
 // failure report; "VORTEN.TRF" stays as it was.
-TEST(Vorten2Run, UnsettledStrainEndsAtThePassBound) {
+TEST(Vorten2Run, RepeatingStrainEndsTheRun) {
   ScratchDir dir;
   write_small_site(dir, 0.0);
+  dir.write("VORTEN.TRF", "OLD\r\n");
+  RunResult r = run_vorten2(dir);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out, kNoticeThenFailure);
+  EXPECT_EQ(r.err, failure_report(positions::kPassBound, RunErrorCode::F6990,
+                                  "effective strain repeats after 7 passes without converging"));
+  EXPECT_EQ(dir.read("VORTEN.TRF"), "OLD\r\n");
+}
+
+// A strain that creeps: the first layer's modulus drops steeply between 0.02% and 0.04% strain,
+// and at this target (tuned to the fourth decimal) the strain works its way through the drop a
+// little further on every pass, so that no pass repeats an earlier one before the pass bound.
+TEST(Vorten2Run, CreepingStrainEndsAtThePassBound) {
+  ScratchDir dir;
+  Site site;
+  site.target_peak_acceleration = 250.0045;
+  site.target_decimals = 4;
+  const Curve drop = {{0.0001, 1.0, 1.0}, {0.02, 1.0, 1.0}, {0.04, 0.3395, 1.0}, {1.0, 0.3395, 1.0}};
+  dir.write("VORTEN2.INI", settings_file(0.65, 0.0, 20.0));
+  dir.write("VORTEN.DAT", site_file(site));
+  dir.write("CURVES.DAT", curve_file({drop, kStiffCurve}, 2));
   dir.write("VORTEN.TRF", "OLD\r\n");
   const auto start = std::chrono::steady_clock::now();
   RunResult r = run_vorten2(dir);
@@ -320,6 +342,53 @@ TEST(Vorten2Run, UnsettledStrainEndsAtThePassBound) {
                                   "effective strain did not converge after 1000 passes"));
   EXPECT_EQ(dir.read("VORTEN.TRF"), "OLD\r\n");
   EXPECT_LT(elapsed, std::chrono::seconds(20));
+}
+
+// A soft clay column whose curves end at 1% strain, shaken harder and harder: its first mode
+// moves down while the strain grows and stays down once the strain passes 1%, where every layer
+// holds the last point of its curve; it never goes back to the small-strain result.
+TEST(Vorten2Run, StrongShakingHoldsTheCurvesAtTheirLastPoints) {
+  Site site;
+  site.max_frequency = 10.0;
+  site.frequency_count = 256;
+  site.layers = {{70.0, 16.0, 8.0, 3.0}, {90.0, 16.5, 8.0, 3.0}, {110.0, 17.0, 8.0, 3.0}, {800.0, 22.0, 0.0, 1.0}};
+  // An input rich in long periods: a corner at 0.3 Hz, falling off above 5 Hz.
+  for (long long j = 1; j <= site.frequency_count; ++j) {
+    const double f = static_cast<double>(j) * site.max_frequency / static_cast<double>(site.frequency_count);
+    site.spectrum.push_back(1000.0 * f * f / (0.09 + f * f) / (1.0 + f / 5.0));
+  }
+  auto transfer_at = [&site](double target_g, double tolerance) {
+    ScratchDir dir;
+    site.target_peak_acceleration = 981.0 * target_g;
+    dir.write("VORTEN2.INI", settings_file(0.65, tolerance, 20.0));
+    dir.write("VORTEN.DAT", site_file(site));
+    dir.write("CURVES.DAT", curve_file({kSoftCurve, kSoftCurve, kSoftCurve}, 3));
+    RunResult r = run_vorten2(dir);
+    EXPECT_EQ(r.exit_status, 0) << target_g << r.err;
+    return dir.read("VORTEN.TRF");
+  };
+  // The frequency index of the first peak of the amplitude.
+  auto first_mode = [](const std::string& transfer) {
+    const auto lines = crlf_lines(transfer);
+    for (std::size_t j = 1; j + 1 < lines.size(); ++j) {
+      const double amplitude = std::stod(lines[j].substr(0, 10));
+      if (amplitude > std::stod(lines[j - 1].substr(0, 10)) && amplitude >= std::stod(lines[j + 1].substr(0, 10))) {
+        return j + 1;
+      }
+    }
+    return std::size_t{0};
+  };
+  const std::size_t linear = first_mode(transfer_at(0.05, 1.001));
+  ASSERT_GT(linear, 0u);
+  std::size_t previous = linear;
+  for (double target_g : {0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.8, 1.0}) {
+    const std::size_t mode = first_mode(transfer_at(target_g, 0.02));
+    EXPECT_LE(mode, previous) << target_g;
+    previous = mode;
+  }
+  EXPECT_LT(previous, linear / 2);
+  // From 0.5 g on the strain lies beyond 1% from the first pass on: the same column at every target.
+  EXPECT_EQ(transfer_at(0.5, 0.02), transfer_at(1.0, 0.02));
 }
 
 // The disk fills while the converged records are written: the report names the write, the file
