@@ -38,6 +38,7 @@ struct TimedRun {
 
 // Runs the program in dir; a run that does not end with status 0 ends the benchmark.
 inline TimedRun run_timed(const char* executable, const std::string& dir) {
+  std::fflush(stdout);  // or the child writes out what the parent had buffered
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
