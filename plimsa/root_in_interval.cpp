@@ -47,11 +47,11 @@ ext distance_outside(float x, float interval_length) { return x < 0 ? -ext(x) : 
 // happened just before it and is kept; anything farther is clamped to the
 // nearer end (to 0 for a negative interval length).
 float settled(std::initializer_list<float> candidates, float interval_length) {
+  if (interval_length < 0) return 0;
   float nearest = *candidates.begin();
   for (const float x : candidates) {
     if (distance_outside(x, interval_length) < distance_outside(nearest, interval_length)) nearest = x;
   }
-  if (interval_length < 0) return 0;
   if (nearest < 0) return -ext(interval_length) <= nearest ? nearest : 0;
   return interval_length;
 }
