@@ -58,12 +58,12 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
   std::vector<Build> builds = {{PLIMSA_EXE, {}, {}}};
   if (argc > 2) builds.push_back({argv[2], {}, {}});
+  const std::string run_data = ground_motion::run_data_file(plimsa_bench::full_capacity_run_data());
+  const std::string record = ground_motion::acceleration_file(plimsa_bench::full_capacity_record());
   for (Build& build : builds) {
     build.dir = benchsupport::make_scratch_dir("plimsa-bench");
-    benchsupport::write_file(build.dir + "/SDAT.DAT",
-                             ground_motion::run_data_file(plimsa_bench::full_capacity_run_data()));
-    benchsupport::write_file(build.dir + "/ACEL.DAT",
-                             ground_motion::acceleration_file(plimsa_bench::full_capacity_record()));
+    benchsupport::write_file(build.dir + "/SDAT.DAT", run_data);
+    benchsupport::write_file(build.dir + "/ACEL.DAT", record);
   }
 
   for (int r = 0; r < runs; ++r) {
